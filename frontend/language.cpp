@@ -1,0 +1,3 @@
+#include "frontend/language.h"
+
+int UiLanguage = 1;

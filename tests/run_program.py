@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Runs one Vorlan program test and compares what a user would see.
+
+A test is tests/programs/<group>/<name>.vnw. The files beside it with the same
+name say how to run it and what to expect; each is optional:
+
+  <name>.stdin    bytes fed to standard input (default: empty input)
+  <name>.args     extra command-line words, one per line, after the file name
+  <name>.lang     copied to language.er (its first byte 'r' selects Russian)
+  <name>.env      NAME=value lines added to the environment
+  <name>.stdout   expected standard output, byte for byte (default: empty)
+  <name>.stderr   expected standard error, byte for byte (default: empty)
+  <name>.vn.err   expected bytes of vn.err (default: vn.err must not exist)
+  <name>.exit     expected exit code (default: 0)
+
+The program's whole folder is copied to a fresh directory, which becomes the
+current directory, and vnw is run there as `vnw <name>.vnw [args...]`, so the
+names in messages and in vn.err are the short ones. The marker @DIR@ in any
+expected file stands for that directory.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def read(path, default=None):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return default
+
+
+def show(label, expected, actual):
+    sys.stderr.write(f"--- {label}: expected\n{expected!r}\n--- {label}: got\n{actual!r}\n")
+
+
+def main():
+    vnw, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    folder, file = os.path.split(program)
+    stem = os.path.join(folder, file[:-len(".vnw")])
+    with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
+        run_dir = os.path.join(work, "run")
+        shutil.copytree(folder, run_dir)
+        for leftover in ("vn.err", "language.er"):
+            if os.path.exists(os.path.join(run_dir, leftover)):
+                os.remove(os.path.join(run_dir, leftover))
+        lang = read(stem + ".lang")
+        if lang is not None:
+            with open(os.path.join(run_dir, "language.er"), "wb") as f:
+                f.write(lang)
+        args = [a for a in (read(stem + ".args", b"").decode().splitlines()) if a]
+        env = dict(os.environ)
+        env.pop("VLINC", None)
+        for line in read(stem + ".env", b"").decode().splitlines():
+            if "=" in line:
+                key, value = line.split("=", 1)
+                env[key] = value.replace("@DIR@", run_dir)
+        try:
+            done = subprocess.run([vnw, file] + args, cwd=run_dir, env=env,
+                                  input=read(stem + ".stdin", b""),
+                                  capture_output=True, timeout=50)
+        except subprocess.TimeoutExpired:
+            sys.stderr.write("program did not finish within 50 seconds\n")
+            return 1
+
+        def expect(suffix, default):
+            data = read(stem + suffix, default)
+            return data.replace(b"@DIR@", run_dir.encode()) if data is not None else None
+
+        ok = True
+        for label, expected, actual in (
+            ("stdout", expect(".stdout", b""), done.stdout),
+            ("stderr", expect(".stderr", b""), done.stderr),
+            ("vn.err", expect(".vn.err", None), read(os.path.join(run_dir, "vn.err"))),
+        ):
+            if expected != actual:
+                show(label, expected, actual)
+                ok = False
+        code = int(read(stem + ".exit", b"0").strip() or 0)
+        if done.returncode != code:
+            sys.stderr.write(f"exit code: expected {code}, got {done.returncode}\n")
+            ok = False
+        return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
