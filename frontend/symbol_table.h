@@ -1,0 +1,201 @@
+// The compiler's symbol table.
+//
+// Every name the compiler knows (keywords, built-ins, the user's variables,
+// constants, routines, types, namespaces) and every value the IL refers to
+// (literals, temporaries) is one SymbolEntry, numbered from 1 in creation
+// order. Names are found through 2003 chained hash buckets; visibility is
+// decided at lookup time, and a name is hidden when its file or routine ends
+// by unlinking it from its chain. Entries are never removed: the whole table
+// is handed to the executor after the last file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/tokens.h"
+#include "objects/object.h"
+
+// Entry lengths. A name entry has elements 1..14; a routine (token 27, 501
+// or 504) also has the routine elements 15..23; temporaries and literals
+// only elements 1..5.
+inline constexpr int NAME_ENTRY_LENGTH = 14;
+inline constexpr int ROUTINE_ENTRY_LENGTH = 23;
+inline constexpr int SHORT_ENTRY_LENGTH = 5;
+
+// Element 3, `mode`.
+enum SymbolMode : int {
+    MODE_NORMAL = 1,
+    MODE_CONSTANT = 2,   // literals, declared constants, namespaces
+    MODE_TEMPORARY = 3,
+};
+
+// Element 4, `scope`, of names.
+enum SymbolScope : int {
+    SCOPE_LOOP_IN_ROUTINE = 2,   // for-loop variable inside a routine
+    SCOPE_PRIVATE = 3,           // parameter or private variable
+    SCOPE_LOOP_AT_TOP = 4,       // for-loop variable at file level
+    SCOPE_LOCAL = 5,             // file-local; also namespaces
+    SCOPE_GLOBAL = 6,
+    SCOPE_PREDEFINED = 7,        // built-in routine or type
+    SCOPE_KEYWORD = 8,
+    SCOPE_UNDEFINED = 9,         // made by a failed lookup
+    SCOPE_MULTIPLY_DEFINED = 10, // made by a lookup that found several globals
+};
+
+// Element 4 of temporaries.
+inline constexpr int TEMP_FREE = 0;
+inline constexpr int TEMP_IN_USE = 1;
+
+// Element 5, `usage`, bits of names. Every 5-element entry starts with 5.
+inline constexpr int USAGE_READ = 1;
+inline constexpr int USAGE_WRITTEN = 2;
+inline constexpr int SHORT_ENTRY_USAGE = 5;
+
+// The `value` of a symbol without a compile-time value. It is the word no
+// program value can ever be, so no constant is ever mistaken for it.
+inline constexpr object NoValueMark = NO_VALUE;
+
+struct SymbolEntry {
+    int length;           // 14, 23 or 5: how many of the elements below exist
+
+    object value;         // 1: compile-time value, or NoValueMark; owns a reference
+    int next;             // 2: next entry of the creation-order, temporary or literal chain
+    int mode;             // 3: SymbolMode
+    int scope;            // 4: SymbolScope; TEMP_FREE / TEMP_IN_USE for temporaries
+    int usage;            // 5: USAGE_READ | USAGE_WRITTEN
+    int file_index;       // 6: ActiveFileIndex when created
+    std::string name;     // 7: the name's bytes (empty in 5-element entries)
+    int bucket_next;      // 8: next symbol of the same hash chain
+    int token;            // 9: token the scanner returns for the name
+    int hash;             // 10: bucket 1..2003 of `name`
+    int routine_use;      // 11: 0; 1 for _toplevel_ once the parser starts
+    int var_no;           // 12: ordinal of a parameter or private (from 0)
+    int init_level;       // 13: initialization level, -1 = not known to be set
+    int type;             // 14: symbol number of the declared type, 0 = none
+
+    // Routine elements (length 23).
+    std::vector<std::int32_t> code;          // 15: {word count, IL words...}; empty = no code yet
+    std::vector<std::int32_t> line_offsets;  // 16: CodeLineIndex of the routine; empty = none
+    int first_line;       // 17: running line number of the declaration
+    int temps;            // 18: first temporary of the routine, chained through `next`
+    int opcode;           // 19: implementing opcode of a built-in, 0 for user routines
+    int arg_count;        // 20: number of parameters
+    int effects;          // 21: side-effect mask
+    std::vector<std::int32_t> element22;     // 22: the empty list when created
+    int element23;        // 23: 0 when created
+
+    bool is_routine() const { return length == ROUTINE_ENTRY_LENGTH; }
+    bool has_name() const { return length >= NAME_ENTRY_LENGTH; }
+};
+
+// True for the routine tokens: procedure, function, type.
+inline bool IsRoutineToken(int token) {
+    return token == TK_PROC_NAME || token == TK_FUNC_NAME || token == TK_TYPE_NAME;
+}
+
+// SymbolTable[s] is symbol s; slot 0 is unused, so size() - 1 symbols exist.
+extern std::vector<SymbolEntry> SymbolTable;
+inline int SymbolCount() { return int(SymbolTable.size()) - 1; }
+
+inline constexpr int HASH_BUCKET_COUNT = 2003;
+// HashBuckets[h], h = 1..2003: first symbol of chain h, or 0. Slot 0 unused.
+extern std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets;
+
+// Number of the most recent 14- or 23-element entry (0 before the first).
+extern int LastSymbol;
+// LastSymbol when the current file began; EndFileScope walks from here.
+extern int FileStartSymbol;
+
+// Remembered by InstallPredefinedNames.
+extern int TopLevelRoutine;
+// The symbol numbers of the eight type names, indexed by TypeNameIndex.
+enum TypeNameIndex : int {
+    TYPE_OBJECT, TYPE_OBJECT_RU,
+    TYPE_ATOM, TYPE_ATOM_RU,
+    TYPE_INTEGER, TYPE_INTEGER_RU,
+    TYPE_SEQUENCE, TYPE_SEQUENCE_RU,
+    TYPE_NAME_COUNT,
+};
+extern std::array<int, TYPE_NAME_COUNT> TypeNameSymbols;
+
+// The routine being compiled and the number of temporaries made for it.
+extern int CurrentRoutine;
+extern int TempCount;
+
+// Literal pools. Strings and non-integer numbers share one chain through
+// `next` from LiteralPoolHead; integers are kept in IntLiteralValues with the
+// symbol of each at the same position of IntLiteralSymbols, newest first.
+inline constexpr int LiteralPoolLimit = 20;
+extern int LiteralPoolHead;
+extern std::vector<std::int32_t> IntLiteralValues;
+extern std::vector<int> IntLiteralSymbols;
+
+// Globals of other files seen by the last unqualified LookupName, in chain
+// order (the parser lists them for an ambiguous name).
+extern std::vector<int> DuplicateGlobals;
+
+// Empties the table, the buckets and the literal pools, and forgets every
+// remembered symbol number (start-up; also resets between compilations).
+void InitSymbolTable();
+
+// Bucket 1..2003 of a non-empty name.
+int NameHash(const std::string& name);
+
+// Appends a 14-element entry and links it into the creation-order chain;
+// the caller links it into its hash chain. Returns its number.
+int NewSymbol(const std::string& name, int var_no, int scope, int token, int hash, int bucket_next,
+              int type);
+
+// Extends a name entry to a routine entry; the routine elements become 0 and
+// the lists empty.
+void ExtendToRoutine(int s);
+
+// Appends a 5-element entry (usage 5, everything else 0) and returns its
+// number. It is not part of the creation-order chain.
+int NewShortEntry();
+
+// Finds the symbol an occurrence of `name` stands for. `file` is -1 for an
+// unqualified name, else the file number a namespace names. A name that
+// finds nothing gets a new entry of scope 9 (undefined), or 10 (multiply
+// defined) when several other files' globals matched; either way the answer
+// is then {-100, new symbol}.
+Token LookupName(const std::string& name, int file);
+
+// Unlinks s from its hash chain; the entry stays in the table.
+void UnhashSymbol(int s);
+
+// Reports message 24 when s is declared in the current file and is not
+// undefined, multiply defined or predefined.
+void CheckNotRedefined(int s);
+
+// Turns the result of looking up a namespace name into the namespace's
+// symbol (scope 5, constant mode, token 523). The caller stores the file
+// number as its value.
+int DeclareNamespace(int s);
+
+// Literal constants (mode 2). An integer literal is returned for v;
+// NewAtomLiteral and NewStringLiteral take over the caller's reference to v.
+int NewIntegerLiteral(std::int32_t v);
+int NewAtomLiteral(object v);
+int NewStringLiteral(object v);
+
+// A temporary of CurrentRoutine, in use, with no compile-time value.
+int NewTemp();
+
+// Enters every row of PredefinedNameTable; the main file begins after them.
+void InstallPredefinedNames();
+
+// Hides the file-local names of the current file (warning about unused
+// ones), at the end of the file.
+void EndFileScope();
+// Hides the parameters and privates of CurrentRoutine (warning about unused
+// ones), at the end of the routine declaration.
+void EndRoutineScope();
+
+// Adds the "not used" / "never assigned a value" warning s deserves, if any.
+void CheckUnusedSymbol(int s);
+
+// The part of a file name after its last '\\', '/' or ':'.
+std::string ShortFileName(const std::string& file_name);
