@@ -14,7 +14,7 @@
 // ---- State kept for the run (filled by `backend`) -------------------------
 
 extern SymbolRecords Symbols;         // all records, 1-based
-extern SymbolRecord* TopLevelRoutine; // `_toplevel_`
+extern SymbolRecord* TopLevelRecord;  // `_toplevel_`
 extern LineTable Lines;               // the executor's line table
 extern RunSettings Settings;          // words 0..6 copied, lists kept
 extern const char* InstallDir;        // VLDIR, else "\VORLAN"

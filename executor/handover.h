@@ -14,27 +14,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/tokens.h"
+#include "frontend/symbol_table.h"  // SymbolMode, SymbolScope, IsRoutineToken
 #include "objects/object.h"
 
 // One executed IL word: an opcode number, a plain number, or the address of a
 // symbol record or of another IL word.
 using ILWord = std::intptr_t;
-
-// Tokens of the routine kinds and of namespaces, as the symbol table keeps them.
-inline constexpr int TOKEN_PROCEDURE = 27;
-inline constexpr int TOKEN_FUNCTION = 501;
-inline constexpr int TOKEN_TYPE = 504;
-inline constexpr int TOKEN_NAMESPACE = 523;
-inline constexpr int TOKEN_VARIABLE = -100;
-
-inline bool is_routine_token(int token) {
-    return token == TOKEN_PROCEDURE || token == TOKEN_FUNCTION || token == TOKEN_TYPE;
-}
-
-// Symbol modes and the scopes the executor tells apart.
-inline constexpr int MODE_NORMAL = 1, MODE_CONSTANT = 2, MODE_TEMPORARY = 3;
-inline constexpr int SCOPE_LOOP_IN_ROUTINE = 2, SCOPE_PRIVATE = 3, SCOPE_LOOP_AT_TOP = 4,
-                     SCOPE_LOCAL = 5, SCOPE_GLOBAL = 6, SCOPE_PREDEFINED = 7;
 
 // The executor's fixed-size form of a symbol. Records 1..n of one array
 // correspond one to one to the compiler's symbol numbers; an S operand of the
