@@ -1,0 +1,94 @@
+// Operations that read and build sequences.
+//
+// Ownership: operand objects are borrowed; the operations take whatever
+// references they keep. Operations with a `target` store their result in
+// that slot (a variable's value word or an element slot) and release the
+// slot's old value last. An operation may reuse the operand's block in place
+// only when the target already holds that operand and its reference count is
+// 1; that is how s = append(s, x) grows s without copying it.
+//
+// Failures end the run through ReportFailure and do not return; no operand is
+// changed before the checks pass, except that a shared sequence may already
+// have been replaced by its copy (copy on write).
+#pragma once
+
+#include <cstdint>
+
+#include "objects/object.h"
+
+// Stores an owned object in a slot and releases the old value.
+inline void store_object(object* slot, object value) {
+    object old = *slot;
+    *slot = value;
+    release_object(old);
+}
+
+// ---- growing -------------------------------------------------------------
+
+// {s..., x}; s must be a sequence (the APPEND opcode checks it).
+void append(object* target, object s, object x);
+// {x, s...}; s must be a sequence (the PREPEND opcode checks it).
+void prepend(object* target, object s, object x);
+// a & b: two sequences join, two atoms make {a, b}, and a sequence and an
+// atom go to append or prepend.
+void concatenate(object* target, object a, object b);
+// a & b & c ... in one allocation. operands[k] points at the value word of
+// an operand; they are stored last first (operands[0] is the last operand),
+// as CONCAT_N holds them.
+void concatenate_many(object* target, object* const* operands, int n);
+// The sequence of `count` copies of x; the result is owned by the caller.
+object repeat(object x, object count);
+
+// ---- reading -------------------------------------------------------------
+
+// The element count of a sequence; an atom fails.
+[[noreturn]] void length_of_atom();
+inline object length(object s) {
+    if (!is_sequence(s)) length_of_atom();
+    return sequence_block(s)->length;
+}
+
+enum class SubscriptUse { Reading, Assigning };
+// The checked position 1..length of `index` in s (integer or atom index);
+// fails with the message of `use`.
+std::int32_t subscript_position(SubscriptUse use, const SequenceBlock* s, object index);
+
+// Element `index` of the sequence s, borrowed (no reference taken).
+inline object subscript(object s, object index) {
+    const SequenceBlock* b = sequence_block(s);
+    // One unsigned test covers both 1 <= i and i <= length.
+    if (is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(b->length)) return elements(b)[index];
+    return elements(b)[subscript_position(SubscriptUse::Reading, b, index)];
+}
+
+// target = s[index], taking a reference to the element.
+inline void read_subscript(object* target, object s, object index) {
+    object element = subscript(s, index);
+    add_reference(element);
+    store_object(target, element);
+}
+
+// variable[index] = value. The variable holds a sequence (ASSIGN_SUBS_CHECK
+// checks it); a shared one is copied first. s[i] = s and s[i] = s[i] are safe.
+void assign_subscript(object* variable, object index, object value);
+
+// ---- slices --------------------------------------------------------------
+
+struct SliceBounds {
+    std::int32_t lo, hi;  // 1 <= lo <= length + 1, lo - 1 <= hi <= length
+};
+// Converts lo and hi (integers, or atoms truncated toward zero) and checks
+// them against s.
+SliceBounds check_slice(object s, object lo, object hi);
+// target = s[lo..hi].
+void read_slice(object* target, object s, object lo, object hi);
+// variable[lo..hi] = x: an atom goes into every element of the slice, a
+// sequence must have the slice's length.
+void assign_slice(object* variable, object lo, object hi, object x);
+
+// ---- searching -----------------------------------------------------------
+
+// The first index of s holding x (compared with `compare`), or 0.
+object find(object x, object s);
+// The first index of s at which the non-empty sequence p starts, or 0.
+object match(object p, object s);
