@@ -1,0 +1,332 @@
+#include "frontend/symbol_table.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "frontend/compile_errors.h"
+#include "frontend/name_tables.h"
+#include "frontend/source_files.h"
+#include "platform/cp866.h"
+#include "objects/compare.h"
+
+std::vector<SymbolEntry> SymbolTable(1);
+std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets{};
+int LastSymbol = 0;
+int FileStartSymbol = 0;
+int TopLevelRoutine = 0;
+std::array<int, TYPE_NAME_COUNT> TypeNameSymbols{};
+int CurrentRoutine = 0;
+int TempCount = 0;
+int LiteralPoolHead = 0;
+std::vector<std::int32_t> IntLiteralValues;
+std::vector<int> IntLiteralSymbols;
+std::vector<int> DuplicateGlobals;
+
+namespace {
+
+// Catalogue numbers of the texts used here.
+enum : int {
+    MsgRedefine = 24,
+    MsgLocalConstant = 25,
+    MsgLocalVariable = 26,
+    MsgParameter = 27,
+    MsgPrivateVariable = 28,
+    MsgNotUsed = 29,
+    MsgNeverAssigned = 30,
+    MsgUnusedInRoutine = 31,
+    MsgUnusedInFile = 32,
+};
+
+// The eight type names in TypeNameIndex order.
+const char* const TypeNames[TYPE_NAME_COUNT] = {
+    "object", "объект"_cp866, "atom", "число"_cp866,
+    "integer", "целое"_cp866, "sequence", "ряд"_cp866,
+};
+
+SymbolEntry& Entry(int s) { return SymbolTable[std::size_t(s)]; }
+
+// Makes s the first entry of the chain of its own bucket.
+void MakeChainHead(int s) {
+    SymbolEntry& e = Entry(s);
+    HashBuckets[std::size_t(e.hash)] = s;
+}
+
+}  // namespace
+
+void InitSymbolTable() {
+    for (SymbolEntry& e : SymbolTable) release_object(e.value);
+    SymbolTable.assign(1, SymbolEntry{});
+    HashBuckets.fill(0);
+    LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
+    TypeNameSymbols.fill(0);
+    CurrentRoutine = TempCount = 0;
+    LiteralPoolHead = 0;
+    IntLiteralValues.clear();
+    IntLiteralSymbols.clear();
+    DuplicateGlobals.clear();
+}
+
+int NameHash(const std::string& name) {
+    // The first, second, third and last bytes and the length spread names
+    // of every length over the buckets; 64-bit arithmetic keeps even absurdly
+    // long names exact.
+    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+    const std::int64_t n = std::int64_t(name.size());
+    if (n == 0) return 1;
+    std::int64_t v = std::int64_t(s[n - 1]) * 256 + std::int64_t(s[0]) * 2 + n;
+    if (n >= 4) {
+        v = v * 64 + s[1];
+        v = v * 64 + s[2];
+    } else if (n == 3) {
+        v = v * 64 + s[1];
+    }
+    return int(v % HASH_BUCKET_COUNT) + 1;
+}
+
+int NewSymbol(const std::string& name, int var_no, int scope, int token, int hash, int bucket_next,
+              int type) {
+    SymbolEntry e{};
+    e.length = NAME_ENTRY_LENGTH;
+    e.value = NoValueMark;
+    e.mode = MODE_NORMAL;
+    e.scope = scope;
+    e.file_index = ActiveFileIndex;
+    e.name = name;
+    e.bucket_next = bucket_next;
+    e.token = token;
+    e.hash = hash;
+    e.var_no = var_no;
+    e.init_level = -1;
+    e.type = type;
+    SymbolTable.push_back(std::move(e));
+    const int s = SymbolCount();
+    if (LastSymbol != 0) Entry(LastSymbol).next = s;
+    LastSymbol = s;
+    return s;
+}
+
+void ExtendToRoutine(int s) {
+    SymbolEntry& e = Entry(s);
+    if (e.is_routine()) return;
+    e.length = ROUTINE_ENTRY_LENGTH;
+    e.code.clear();
+    e.line_offsets.clear();
+    e.first_line = e.temps = e.opcode = e.arg_count = e.effects = e.element23 = 0;
+    e.element22.clear();
+}
+
+int NewShortEntry() {
+    SymbolEntry e{};
+    e.length = SHORT_ENTRY_LENGTH;
+    e.usage = SHORT_ENTRY_USAGE;
+    SymbolTable.push_back(std::move(e));
+    return SymbolCount();
+}
+
+Token LookupName(const std::string& name, int file) {
+    DuplicateGlobals.clear();
+    const int h = NameHash(name);
+    Token other_global{0, 0};  // the candidate of the last other file's global
+    for (int s = HashBuckets[std::size_t(h)]; s != 0; s = Entry(s).bucket_next) {
+        const SymbolEntry& e = Entry(s);
+        if (e.name != name) continue;
+        const Token candidate{e.token, s};
+        if (file != -1) {
+            if (e.file_index == file && e.scope == SCOPE_GLOBAL) return candidate;
+            continue;
+        }
+        switch (e.scope) {
+        case SCOPE_GLOBAL:
+            if (e.file_index == ActiveFileIndex) return candidate;
+            DuplicateGlobals.push_back(s);
+            other_global = candidate;
+            break;
+        case SCOPE_LOCAL:
+            if (e.file_index == ActiveFileIndex) return candidate;
+            break;
+        case SCOPE_PREDEFINED:
+            // A visible global of another file hides the built-in.
+            if (DuplicateGlobals.empty()) return candidate;
+            break;
+        default:
+            return candidate;
+        }
+    }
+    if (DuplicateGlobals.size() == 1) return other_global;
+    const int scope = DuplicateGlobals.empty() ? SCOPE_UNDEFINED : SCOPE_MULTIPLY_DEFINED;
+    const int s = NewSymbol(name, 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
+    MakeChainHead(s);
+    return {TK_VARIABLE, s};
+}
+
+void UnhashSymbol(int s) {
+    const SymbolEntry& e = Entry(s);
+    int* link = &HashBuckets[std::size_t(e.hash)];
+    while (*link != 0 && *link != s) link = &Entry(*link).bucket_next;
+    // An entry already hidden is no longer on its chain; nothing to do.
+    if (*link == s) *link = e.bucket_next;
+}
+
+void CheckNotRedefined(int s) {
+    const SymbolEntry& e = Entry(s);
+    if (e.scope == SCOPE_UNDEFINED || e.scope == SCOPE_MULTIPLY_DEFINED || e.scope == SCOPE_PREDEFINED) return;
+    if (e.file_index == ActiveFileIndex) ReportCompileError(MsgRedefine, e.name);
+}
+
+int DeclareNamespace(int s) {
+    CheckNotRedefined(s);
+    if (Entry(s).scope == SCOPE_GLOBAL || Entry(s).scope == SCOPE_PREDEFINED) {
+        const std::string name = Entry(s).name;
+        const int h = Entry(s).hash;
+        s = NewSymbol(name, 0, 0, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
+        MakeChainHead(s);
+    }
+    SymbolEntry& e = Entry(s);
+    e.scope = SCOPE_LOCAL;
+    e.mode = MODE_CONSTANT;
+    e.token = TK_NAMESPACE;
+    return s;
+}
+
+int NewIntegerLiteral(std::int32_t v) {
+    const auto found = std::find(IntLiteralValues.begin(), IntLiteralValues.end(), v);
+    if (found != IntLiteralValues.end()) return IntLiteralSymbols[std::size_t(found - IntLiteralValues.begin())];
+    const int s = NewShortEntry();
+    Entry(s).mode = MODE_CONSTANT;
+    Entry(s).value = v;
+    IntLiteralValues.insert(IntLiteralValues.begin(), v);
+    IntLiteralSymbols.insert(IntLiteralSymbols.begin(), s);
+    // Keep the search short: past the limit only the newest half survives.
+    if (IntLiteralValues.size() > std::size_t(LiteralPoolLimit)) {
+        IntLiteralValues.resize(LiteralPoolLimit / 2);
+        IntLiteralSymbols.resize(LiteralPoolLimit / 2);
+    }
+    return s;
+}
+
+// Strings and non-integer numbers: the first LiteralPoolLimit entries of the
+// pool are searched, and a hit moves to the front so that literals used
+// often stay within reach.
+static int NewPooledLiteral(object v) {
+    int previous = 0;
+    int s = LiteralPoolHead;
+    for (int seen = 0; s != 0 && seen < LiteralPoolLimit; ++seen) {
+        SymbolEntry& e = Entry(s);
+        if (equal(e.value, v)) {
+            release_object(v);
+            if (previous != 0) {
+                Entry(previous).next = e.next;
+                e.next = LiteralPoolHead;
+                LiteralPoolHead = s;
+            }
+            return s;
+        }
+        previous = s;
+        s = e.next;
+    }
+    s = NewShortEntry();
+    SymbolEntry& e = Entry(s);
+    e.mode = MODE_CONSTANT;
+    e.value = v;
+    e.next = LiteralPoolHead;
+    LiteralPoolHead = s;
+    return s;
+}
+
+int NewAtomLiteral(object v) { return NewPooledLiteral(v); }
+int NewStringLiteral(object v) { return NewPooledLiteral(v); }
+
+int NewTemp() {
+    SymbolEntry& routine = Entry(CurrentRoutine);
+    int s = routine.temps;
+    while (s != 0 && Entry(s).scope != TEMP_FREE) s = Entry(s).next;
+    if (s == 0) {
+        s = NewShortEntry();
+        // NewShortEntry may have moved the table: index afresh.
+        Entry(s).mode = MODE_TEMPORARY;
+        Entry(s).next = Entry(CurrentRoutine).temps;
+        Entry(CurrentRoutine).temps = s;
+        ++TempCount;
+    }
+    SymbolEntry& t = Entry(s);
+    release_object(t.value);
+    t.value = NoValueMark;
+    t.usage = SHORT_ENTRY_USAGE;
+    t.scope = TEMP_IN_USE;
+    return s;
+}
+
+void InstallPredefinedNames() {
+    for (int row = 1; row <= PREDEFINED_NAME_COUNT; ++row) {
+        const PredefinedName& p = PredefinedNameTable[std::size_t(row)];
+        const int h = NameHash(p.name);
+        const int s = NewSymbol(p.name, 0, p.scope, p.token, h, 0, 0);
+        if (IsRoutineToken(p.token)) {
+            ExtendToRoutine(s);
+            SymbolEntry& e = Entry(s);
+            e.opcode = p.opcode;
+            e.arg_count = p.arg_count;
+            e.effects = p.effects;
+        }
+        if (p.token == TK_TYPE_NAME) {
+            const auto* named = std::find_if(std::begin(TypeNames), std::end(TypeNames),
+                                             [&](const char* t) { return Entry(s).name == t; });
+            if (named != std::end(TypeNames)) TypeNameSymbols[std::size_t(named - std::begin(TypeNames))] = s;
+        } else if (p.token == TK_PROC_NAME && Entry(s).name == "_toplevel_") {
+            TopLevelRoutine = s;
+        }
+        // Predefined names go to the end of their chains, behind every user
+        // name that will be put in front later.
+        int* link = &HashBuckets[std::size_t(h)];
+        while (*link != 0) link = &Entry(*link).bucket_next;
+        *link = s;
+    }
+    FileStartSymbol = SymbolCount();
+}
+
+void EndFileScope() {
+    for (int s = FileStartSymbol; s != 0; s = Entry(s).next) {
+        const SymbolEntry& e = Entry(s);
+        if (e.scope != SCOPE_LOCAL || e.file_index != ActiveFileIndex) continue;
+        UnhashSymbol(s);
+        if (e.token == TK_VARIABLE) CheckUnusedSymbol(s);
+    }
+}
+
+void EndRoutineScope() {
+    for (int s = Entry(CurrentRoutine).next; s != 0 && Entry(s).scope == SCOPE_PRIVATE; s = Entry(s).next) {
+        UnhashSymbol(s);
+        CheckUnusedSymbol(s);
+    }
+}
+
+void CheckUnusedSymbol(int s) {
+    const SymbolEntry& e = Entry(s);
+    const bool file_local = e.scope == SCOPE_LOCAL;
+    const bool local_constant = file_local && e.mode == MODE_CONSTANT;
+    int problem = 0;
+    switch (e.usage) {
+    case 0: problem = MsgNotUsed; break;
+    case USAGE_READ: problem = MsgNeverAssigned; break;
+    case USAGE_WRITTEN: problem = local_constant ? MsgNotUsed : 0; break;
+    default: break;
+    }
+    if (problem == 0) return;
+    const std::string file_name =
+        ActiveFileIndex >= 1 && std::size_t(ActiveFileIndex) <= SourceFileNames.size()
+            ? ShortFileName(SourceFileNames[std::size_t(ActiveFileIndex - 1)])
+            : std::string();
+    if (file_local) {
+        const int kind = local_constant ? MsgLocalConstant : MsgLocalVariable;
+        AddWarning(MsgUnusedInFile, MessageText(kind), e.name, file_name, MessageText(problem));
+    } else {
+        const SymbolEntry& routine = Entry(CurrentRoutine);
+        const int kind = e.var_no >= routine.arg_count ? MsgPrivateVariable : MsgParameter;
+        AddWarning(MsgUnusedInRoutine, MessageText(kind), e.name, routine.name, file_name, MessageText(problem));
+    }
+}
+
+std::string ShortFileName(const std::string& file_name) {
+    const std::size_t cut = file_name.find_last_of("\\/:");
+    return cut == std::string::npos ? file_name : file_name.substr(cut + 1);
+}
