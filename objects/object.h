@@ -5,13 +5,15 @@
 //   0x80000000..0x9FFFFFFF  SEQUENCE_TAG | (offset >> 3): a SequenceBlock
 //   0xA0000000..0xBFFFFFFE  (offset >> 3) + ATOM_TAG: an AtomBlock
 //   0xBFFFFFFF              NO_VALUE
-// Block "addresses" are byte offsets into the object region (objects/region.h),
+// Block "addresses" are byte offsets into the object region (platform/region.h),
 // so shifting a reference word left by 3 gives the offset back in both cases:
 // the sequence tag falls off the top and the atom tag wraps to zero.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/region.h"
 
 using object = std::int32_t;
 
@@ -20,9 +22,6 @@ inline constexpr object INTEGER_MIN = -0x40000000;
 inline constexpr object NO_VALUE = object(0xBFFFFFFFu);
 inline constexpr std::uint32_t SEQUENCE_TAG = 0x80000000u;
 inline constexpr std::uint32_t ATOM_TAG = 0xA0000000u;
-
-// Base of the object region; offset 0 is its first byte.
-extern char* object_region_base;
 
 inline bool is_integer(object x) { return x >= INTEGER_MIN; }
 inline bool is_reference(object x) { return x < NO_VALUE; }
@@ -64,19 +63,31 @@ inline object* elements(const SequenceBlock* s) { return reinterpret_cast<object
 inline double atom_value(object x) { return atom_block(x)->value; }
 
 // The reference count sits 8 bytes into both kinds of block.
+inline std::int32_t& reference_count(object x) { return *reinterpret_cast<std::int32_t*>(block_address(x) + 8); }
 inline void add_reference(object x) {
-    if (is_reference(x)) ++*reinterpret_cast<std::int32_t*>(block_address(x) + 8);
+    if (is_reference(x)) ++reference_count(x);
 }
+// Frees the block of a reference whose count reached 0 and, for a sequence,
+// releases its elements; nesting depth costs no machine stack.
 void destroy_object(object x);
 inline void release_object(object x) {
-    if (is_reference(x) && --*reinterpret_cast<std::int32_t*>(block_address(x) + 8) == 0) destroy_object(x);
+    if (is_reference(x) && --reference_count(x) == 0) destroy_object(x);
 }
 
-// Makers. new_sequence leaves slots 1..n for the caller to fill.
+// Makers; each result has reference count 1. new_sequence leaves slots 1..n
+// for the caller to fill, and more than 1073741800 elements (or a negative
+// count) fail with the out-of-memory message.
 SequenceBlock* new_sequence(std::int32_t n);
+// The bytes, read unsigned, as a sequence of integers 0..255.
 object new_string(const char* bytes);
+// Always an AtomBlock, even for an integral value.
 object new_double(double d);
+// The integer when x is an AtomBlock holding an integral double in
+// INTEGER_MIN..INTEGER_MAX, else x. The block's reference count is not
+// touched: a caller that keeps the integer releases x itself.
 object normalize_atom(object x);
+// A copy of s without spare room, each element given one more reference;
+// drops one reference of s (copy on write).
 SequenceBlock* copy_sequence(SequenceBlock* s);
 // Gives the block back without looking at its elements.
 void free_object_block(object x);

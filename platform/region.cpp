@@ -1,0 +1,86 @@
+// The object region and its jemalloc arena.
+//
+// The region is reserved inaccessible and made usable piece by piece as the
+// arena asks for extents; memory is handed out upward from the base and never
+// goes back as address space. jemalloc keeps every extent it was given (its
+// `dalloc` is declined) and reuses it, splitting and merging extents freely,
+// which any two adjacent pieces of one contiguous mapping allow. Pages of
+// unused extents are given back to the system by the purge hooks.
+#include "platform/region.h"
+
+#include <jemalloc/jemalloc.h>
+#include <sys/mman.h>
+
+char* object_region_base = nullptr;
+
+namespace {
+
+// The first page is never handed out, so no block sits at offset 0 and the
+// word before every block can be read.
+constexpr std::uint64_t FIRST_EXTENT = 4096;
+
+std::uint64_t region_top = FIRST_EXTENT;  // offset of the first byte not yet given to the arena
+int arena_flags = 0;
+
+void* extent_alloc(extent_hooks_t*, void* new_addr, std::size_t size, std::size_t alignment, bool* zero,
+                   bool* commit, unsigned) {
+    std::uint64_t start = (region_top + alignment - 1) & ~std::uint64_t(alignment - 1);
+    char* p = object_region_base + start;
+    if ((new_addr != nullptr && new_addr != p) || start + size > OBJECT_REGION_SIZE) return nullptr;
+    if (mprotect(p, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    region_top = start + size;
+    *zero = true;  // never handed out before
+    *commit = true;
+    return p;
+}
+
+bool extent_purge(extent_hooks_t*, void* addr, std::size_t, std::size_t offset, std::size_t length, unsigned) {
+    return madvise(static_cast<char*>(addr) + offset, length, MADV_DONTNEED) != 0;
+}
+
+// Any two pieces of the region may be split apart or joined again.
+bool extent_split(extent_hooks_t*, void*, std::size_t, std::size_t, std::size_t, bool, unsigned) { return false; }
+bool extent_merge(extent_hooks_t*, void*, std::size_t, void*, std::size_t, bool, unsigned) { return false; }
+
+// No dalloc, destroy, commit or decommit: extents stay mapped and committed.
+extent_hooks_t region_hooks = {
+    .alloc = extent_alloc,
+    .dalloc = nullptr,
+    .destroy = nullptr,
+    .commit = nullptr,
+    .decommit = nullptr,
+    .purge_lazy = extent_purge,
+    .purge_forced = extent_purge,
+    .split = extent_split,
+    .merge = extent_merge,
+};
+
+void* heap_allocate(std::size_t n) { return mallocx(n ? n : 1, arena_flags); }
+void heap_free(void* p) { dallocx(p, arena_flags); }
+std::size_t heap_size(void* p) { return sallocx(p, arena_flags); }
+void* heap_resize(void* p, std::size_t n) { return rallocx(p, n ? n : 1, arena_flags); }
+
+}  // namespace
+
+const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
+
+bool init_object_region() {
+    static bool ready = false;
+    if (ready) return true;
+    void* base = mmap(nullptr, OBJECT_REGION_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return false;
+    object_region_base = static_cast<char*>(base);  // the arena's own metadata comes from the region too
+
+    unsigned arena = 0;
+    std::size_t arena_size = sizeof arena;
+    extent_hooks_t* hooks = &region_hooks;
+    if (mprotect(object_region_base, FIRST_EXTENT, PROT_READ) != 0 ||
+        mallctl("arenas.create", &arena, &arena_size, &hooks, sizeof hooks) != 0) {
+        munmap(base, OBJECT_REGION_SIZE);
+        object_region_base = nullptr;
+        return false;
+    }
+    arena_flags = MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
+    ready = true;
+    return true;
+}

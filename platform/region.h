@@ -1,0 +1,27 @@
+// The object region: one reserved 4 GiB range of address space whose byte
+// offsets are what reference words encode, and the heap that hands out
+// blocks only from inside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint64_t OBJECT_REGION_SIZE = std::uint64_t(1) << 32;
+
+// Base of the object region; a block's offset from here is its "address".
+extern char* object_region_base;
+
+// Reserves the region and creates its heap; later calls do nothing.
+// False when the address space or the heap could not be had.
+bool init_object_region();
+
+// A heap as the block allocator uses it: four calls on raw blocks.
+struct ObjectHeap {
+    void* (*allocate)(std::size_t n);         // nullptr when exhausted
+    void (*free)(void* p);
+    std::size_t (*size)(void* p);             // usable bytes of a block
+    void* (*resize)(void* p, std::size_t n);  // may move; nullptr leaves p as it was
+};
+
+// A jemalloc arena whose extents come only from the object region.
+extern const ObjectHeap region_heap;
