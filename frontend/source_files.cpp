@@ -1,0 +1,249 @@
+// The main file, include statements, the include search and its limits.
+
+#include "frontend/source_files.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "compiler/scanner.h"
+#include "frontend/compile_errors.h"
+#include "frontend/source_reader.h"
+#include "frontend/symbol_table.h"
+#include "platform/cp866.h"
+
+std::vector<std::string> SourceFileNames;
+int ActiveFileIndex = 1;
+std::string MainFileDir = "./";
+std::string InstallDir;
+std::string IncludeName;
+int PendingNamespace = 0;
+std::vector<IncludeFrame> IncludeStack;
+
+namespace {
+
+// Host conventions: ':' separates the directories of PATH and VLINC, '/'
+// joins names, and any of "\\/:" ends the directory part of a name.
+constexpr char kPathListSeparator = ':';
+constexpr char kDirectorySeparator = '/';
+constexpr std::string_view kDirectoryPartEnds = "\\/:";
+
+// Messages of the include statement and the include search.
+enum : int {
+    MsgCantOpen = 34,
+    MsgCantFind = 35,
+    MsgCantFindWithVlinc = 36,
+    MsgNestedTooDeeply = 37,
+    MsgTooManyFiles = 38,
+    MsgNoClosingQuoteOnName = 52,
+    MsgFileNameMissing = 53,
+    MsgNewNamespaceExpected = 54,
+    MsgNamespaceMissing = 55,
+    MsgBadIncludeAs = 56,
+};
+
+constexpr int kEndOfFileByte = 26;
+constexpr int kCyrillicA = cp866::from_unicode(U'а');
+constexpr int kCyrillicKa = cp866::from_unicode(U'к');
+
+bool EndsDirectoryPart(char c) { return kDirectoryPartEnds.find(c) != std::string_view::npos; }
+bool HasDirectoryPart(const std::string& name) { return name.find_first_of(kDirectoryPartEnds) != std::string::npos; }
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+
+std::string DirectoryPart(const std::string& name) {
+    std::size_t end = name.find_last_of(kDirectoryPartEnds);
+    return end == std::string::npos ? std::string("./") : name.substr(0, end + 1);
+}
+
+std::string Joined(const std::string& directory, const std::string& name) {
+    return directory + kDirectorySeparator + name;
+}
+
+// Calls try_directory(dir) for each directory of the list `list` in turn
+// until it returns true. Directories are cut at the separator; `skip_lead`
+// bytes before a directory's first byte and `skip_always` bytes anywhere are
+// left out, and `trailing` bytes are trimmed from its end.
+template <typename TryDirectory>
+bool ForEachListedDirectory(const std::string& list, std::string_view skip_lead, std::string_view skip_always,
+                            std::string_view trailing, TryDirectory try_directory) {
+    std::string directory;
+    for (char c : list + kPathListSeparator) {
+        if (c != kPathListSeparator) {
+            bool skipped = skip_always.find(c) != std::string_view::npos ||
+                           (directory.empty() && skip_lead.find(c) != std::string_view::npos);
+            if (!skipped) directory.push_back(c);
+            continue;
+        }
+        while (!directory.empty() && trailing.find(directory.back()) != std::string_view::npos) directory.pop_back();
+        if (!directory.empty() && try_directory(directory)) return true;
+        directory.clear();
+    }
+    return false;
+}
+
+int SkipBlanks() {
+    int c;
+    do c = TakeChar(); while (IsBlank(c));
+    return c;
+}
+
+// The file name of an include statement, quoted or not.
+std::string ReadIncludeFileName() {
+    std::string name;
+    int c = SkipBlanks();
+    if (c == '"') {
+        while ((c = TakeChar()) != '"') {
+            if (c == '\n' || c == '\r' || c == kEndOfFileByte) ReportCompileError(MsgNoClosingQuoteOnName);
+            if (c == '\\') c = DecodeEscape(TakeChar());
+            name.push_back(char(c));
+        }
+    } else {
+        for (; !IsBlank(c) && c != '\n' && c != '\r' && c != kEndOfFileByte; c = TakeChar()) name.push_back(char(c));
+        --ScanPos;
+    }
+    if (name.empty()) ReportCompileError(MsgFileNameMissing);
+    return name;
+}
+
+// After "as" or "как": the namespace name, declared as a namespace.
+int ReadNamespace() {
+    int c = SkipBlanks();
+    if (ByteClassTable[c] != CC_LETTER) ReportCompileError(MsgNamespaceMissing);
+    std::string name;
+    for (; NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
+    --ScanPos;
+    Token found = LookupName(name, -1);
+    if (found.kind != TK_VARIABLE && found.kind != TK_FUNC_NAME && found.kind != TK_TYPE_NAME &&
+        found.kind != TK_PROC_NAME)
+        ReportCompileError(MsgNewNamespaceExpected);
+    return DeclareNamespace(found.symbol);
+}
+
+void BindPendingNamespace(int file_number) {
+    if (PendingNamespace == 0) return;
+    release_object(SymbolTable[PendingNamespace].value);
+    SymbolTable[PendingNamespace].value = file_number;
+}
+
+}  // namespace
+
+int ResolveMainFile(const std::string& typed_name) {
+    std::string name = typed_name;
+    bool has_extension = false;
+    for (char c : name) {
+        if (c == '.') has_extension = true;
+        else if (EndsDirectoryPart(c)) has_extension = false;
+    }
+    if (!has_extension) name += DefaultExtension;
+    SourceFileNames.push_back(name);
+    int handle = OpenOnPath(name);
+    if (handle >= 0) MainFileDir = DirectoryPart(SourceFileNames[0]);
+    return handle;
+}
+
+int OpenOnPath(const std::string& name) {
+    int handle = OpenSourceFile(name);
+    if (handle >= 0 || HasDirectoryPart(name)) return handle;
+    const char* path = std::getenv("PATH");
+    if (!path) return -1;
+    ForEachListedDirectory(path, " ", "\t", " ", [&](const std::string& directory) {
+        std::string full = Joined(directory, name);
+        handle = OpenSourceFile(full);
+        if (handle < 0) return false;
+        SourceFileNames[0] = full;
+        return true;
+    });
+    return handle;
+}
+
+void ParseIncludeStatement() {
+    IncludeName = ReadIncludeFileName();
+    PendingNamespace = 0;
+    // "as" followed by a blank or tab, or "как", introduces a namespace.
+    int c = SkipBlanks();
+    if (c == 'a' || c == kCyrillicKa) {
+        int second = TakeChar();
+        if (second != 's' && second != kCyrillicA) ReportCompileError(MsgBadIncludeAs);
+        int third = TakeChar();
+        if (!IsBlank(third) && third != kCyrillicKa) ReportCompileError(MsgBadIncludeAs);
+        PendingNamespace = ReadNamespace();
+    } else {
+        --ScanPos;
+    }
+    PendingInclude = true;
+}
+
+void OpenIncludeFile() {
+    PendingInclude = false;
+    const std::string short_name = ShortFileName(IncludeName);
+    for (int i = int(SourceFileNames.size()); i >= 1; --i) {
+        if (SameFileName(short_name, ShortFileName(SourceFileNames[i - 1]))) {
+            BindPendingNamespace(i);
+            return;
+        }
+    }
+    int handle = FindIncludeFile();
+    if (int(IncludeStack.size()) >= MaxIncludeDepth) ReportCompileError(MsgNestedTooDeeply);
+    IncludeStack.push_back({ActiveFileIndex, FileLineNo, CurrentFileHandle, FileStartSymbol, WarningsOn, TraceOn,
+                            TypeCheckOn, ProfileTimeOn, ProfileOn});
+    CurrentFileHandle = handle;
+    FileStartSymbol = LastSymbol;
+    // File numbers travel to the executor in 8 bits: the new file's number
+    // must stay below MaxFileNumber, whichever file includes it.
+    if (ActiveFileIndex >= MaxFileNumber || int(SourceFileNames.size()) + 1 >= MaxFileNumber)
+        ReportCompileError(MsgTooManyFiles);
+    SourceFileNames.push_back(IncludeName);
+    ActiveFileIndex = int(SourceFileNames.size());
+    BindPendingNamespace(ActiveFileIndex);
+    FileLineNo = 0;
+}
+
+int FindIncludeFile() {
+    const std::string n = IncludeName;
+    if (EndsDirectoryPart(n[0]) || n.find(':') != std::string::npos) {
+        int handle = OpenSourceFile(n);
+        if (handle < 0) ReportCompileError(MsgCantOpen, n);
+        return handle;
+    }
+    std::string path = MainFileDir + n;
+    int handle = OpenSourceFile(path);
+    const char* vlinc = std::getenv("VLINC");
+    if (handle < 0 && vlinc && *vlinc) {
+        ForEachListedDirectory(vlinc, " \t", "", " \t\\/:", [&](const std::string& directory) {
+            path = Joined(directory, n);
+            handle = OpenSourceFile(path);
+            return handle >= 0;
+        });
+    }
+    if (handle < 0) {
+        path = Joined(Joined(InstallDir, "include"), n);
+        handle = OpenSourceFile(path);
+    }
+    if (handle >= 0) {
+        IncludeName = path;
+        return handle;
+    }
+    std::string main_dir = MainFileDir;
+    if (!main_dir.empty() && EndsDirectoryPart(main_dir.back())) main_dir.pop_back();
+    const std::string separator(1, kDirectorySeparator);
+    if (vlinc) ReportCompileError(MsgCantFindWithVlinc, n, main_dir, std::string(vlinc), InstallDir, separator);
+    ReportCompileError(MsgCantFind, n, main_dir, InstallDir, separator);
+}
+
+int UpperAscii(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+void ResetSourceFiles() {
+    SourceFileNames.clear();
+    ActiveFileIndex = 1;
+    MainFileDir = "./";
+    IncludeName.clear();
+    PendingNamespace = 0;
+    for (const IncludeFrame& frame : IncludeStack) CloseSourceFile(frame.file_handle);
+    IncludeStack.clear();
+}
