@@ -171,3 +171,92 @@ const char* const OpcodeNames[MAX_OPCODE + 1] = {
     "PASSIGN_OP_SLICE",
     "LHS_SUBS1_COPY",
 };
+
+namespace {
+
+// One row per layout, listing the opcodes that have it.
+struct LayoutRow {
+    OperandLayout layout;
+    std::array<int, 56> opcodes;  // zero-terminated
+};
+
+constexpr LayoutRow LayoutRows[] = {
+    {{LayoutForm::Fixed, ""},
+     {RETURNT, BADRETURNF, CLEAR_SCREEN, TYPE_CHECK, UPDATE_GLOBALS, CALL_BACK_RETURN, NOPWHILE,
+      NOP1}},
+    {{LayoutForm::Fixed, "S"},
+     {RETURNP, PRIVATE_INIT_CHECK, TRACE, DATE, TIME, SPACE_USED, GET_KEY, CLOSE, DISPLAY_VAR,
+      ERASE_PRIVATE_NAMES, ERASE_SYMBOL, INTEGER_CHECK, SEQUENCE_CHECK, COMMAND_LINE, ATOM_CHECK,
+      GLOBAL_INIT_CHECK, ABORT, CALL, PROFILE, PLATFORM}},
+    {{LayoutForm::Fixed, "N"}, {STARTLINE, NOP2}},
+    {{LayoutForm::Fixed, "J"}, {ENDWHILE, ELSE, EXIT}},
+    {{LayoutForm::Fixed, "SS"},
+     {NOT,     UMINUS,  GETS,          ASSIGN,    PRINT,     RETURNF,      GETC,
+      QPRINT,  IS_AN_OBJECT,  SQRT,    LENGTH,    PUTS,      NOT_BITS,     POSITION,
+      RAND,    IS_AN_ATOM,    IS_A_SEQUENCE, ARCTAN, LOG,    SIN,          COS,
+      TAN,     FLOOR,   GETENV,        IS_AN_INTEGER, SYSTEM, MACHINE_PROC, ASSIGN_I,
+      PEEK,    POKE,    PIXEL,         GET_PIXEL, C_PROC,    CALL_PROC,    POKE4,
+      PEEK4S,  PEEK4U,  SC2_AND,       SC2_OR,    PLENGTH}},
+    {{LayoutForm::Fixed, "SJ"}, {IF, WHILE, NOT_IFW}},
+    {{LayoutForm::Fixed, "SSS"},
+     {LESS,         GREATEREQ,     EQUALS,       NOTEQ,          LESSEQ,        GREATER,
+      AND,          OR,            MINUS,        PLUS,           MULTIPLY,      DIVIDE,
+      CONCAT,       ASSIGN_SUBS,   OR_BITS,      RHS_SUBS,       XOR_BITS,      REPEAT,
+      APPEND,       OPEN,          PRINTF,       SPRINTF,        AND_BITS,      PREPEND,
+      FLOOR_DIV,    FLOOR_DIV2,    REMAINDER,    POWER,          COMPARE,       FIND,
+      MATCH,        ASSIGN_SUBS_CHECK, RIGHT_BRACE_2, RHS_SUBS_CHECK, PLUS1,    DIV2,
+      MACHINE_FUNC, RHS_SUBS_I,    PLUS_I,       MINUS_I,        PLUS1_I,       ASSIGN_SUBS_I,
+      MEM_COPY,     MEM_SET,       C_FUNC,       CALL_FUNC,      ASSIGN_OP_SUBS, XOR,
+      EQUAL,        SYSTEM_EXEC,   PASSIGN_SUBS, PASSIGN_OP_SUBS}},
+    {{LayoutForm::Fixed, "SSJ"},
+     {SC1_AND, SC1_OR, SC1_AND_IF, SC1_OR_IF, LESS_IFW, GREATEREQ_IFW, EQUALS_IFW, NOTEQ_IFW,
+      LESSEQ_IFW, GREATER_IFW, LESS_IFW_I, GREATEREQ_IFW_I, EQUALS_IFW_I, NOTEQ_IFW_I,
+      LESSEQ_IFW_I, GREATER_IFW_I}},
+    {{LayoutForm::Fixed, "SSSS"},
+     {ASSIGN_SLICE, RHS_SLICE, LHS_SUBS, ASSIGN_OP_SLICE, LHS_SUBS1, PASSIGN_SLICE,
+      PASSIGN_OP_SLICE, LHS_SUBS1_COPY}},
+    {{LayoutForm::Fixed, "JSSS"},
+     {ENDFOR_GENERAL, ENDFOR_INT_UP, ENDFOR_UP, ENDFOR_DOWN, ENDFOR_INT_DOWN, ENDFOR_INT_UP1,
+      ENDFOR_INT_DOWN1}},
+    {{LayoutForm::Fixed, "SSSSSJ"}, {FOR, FOR_I}},
+    {{LayoutForm::Fixed, "SNSNS"}, {ROUTINE_ID}},
+    {{LayoutForm::Proc, "S"}, {PROC}},
+    {{LayoutForm::Counted, "N"}, {RIGHT_BRACE, CONCAT_N}},
+    {{LayoutForm::Rejected, ""}, {SC2_NULL, ASSIGN_SUBS2, END_PARAM_CHECK}},
+};
+
+constexpr std::array<OperandLayout, MAX_OPCODE + 1> BuildLayouts() {
+    std::array<OperandLayout, MAX_OPCODE + 1> layouts{};
+    for (auto& l : layouts) l = {LayoutForm::Rejected, ""};
+    for (const LayoutRow& row : LayoutRows)
+        for (int op : row.opcodes) {
+            if (op == 0) break;
+            layouts[op] = row.layout;
+        }
+    return layouts;
+}
+
+constexpr bool EveryOpcodeHasOneLayout() {
+    int seen[MAX_OPCODE + 1] = {};
+    for (const LayoutRow& row : LayoutRows)
+        for (int op : row.opcodes) {
+            if (op == 0) break;
+            seen[op]++;
+        }
+    for (int op = 1; op <= MAX_OPCODE; op++)
+        if (seen[op] != 1) return false;
+    return true;
+}
+static_assert(EveryOpcodeHasOneLayout(), "each opcode is listed in exactly one layout row");
+
+}  // namespace
+
+constinit const std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts = BuildLayouts();
+
+int FixedInstructionLength(int op) {
+    const OperandLayout& layout = OpcodeLayouts[op];
+    if (layout.form != LayoutForm::Fixed) return 0;
+    int n = 1;
+    for (const char* p = layout.operands; *p; p++) n++;
+    return n;
+}

@@ -2,6 +2,8 @@
 // executor: the IL keeps them, and the traceback and tracer print their names.
 #pragma once
 
+#include <array>
+
 enum Opcode : int {
     LESS = 1,
     GREATEREQ = 2,
@@ -177,3 +179,33 @@ inline constexpr int MAX_OPCODE = 168;
 
 // Opcode names indexed by number, "" at 0.
 extern const char* const OpcodeNames[MAX_OPCODE + 1];
+
+// ---- operand layouts ----------------------------------------------------
+//
+// The words after an opcode word. Operand kinds: 'S' a symbol (0 = none),
+// 'N' a plain number, 'J' a jump target (the position of the word to
+// continue at). Within S S S forms the last operand is the target.
+enum class LayoutForm : unsigned char {
+    Fixed,     // exactly the words named by `operands`
+    Proc,      // PROC: S routine, one S per parameter, one S result for a function or type
+    Counted,   // RIGHT_BRACE, CONCAT_N: N = n, then n + 1 S
+    Rejected,  // never in IL handed to the executor: SC2_NULL, ASSIGN_SUBS2, END_PARAM_CHECK
+};
+
+struct OperandLayout {
+    LayoutForm form;
+    const char* operands;  // Fixed: one kind letter per operand word ("" = none);
+                           // Proc and Counted: the kinds of their leading words
+};
+
+// OpcodeLayouts[op], op = 1..168; slot 0 is Rejected.
+extern const std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts;
+
+// Words of a Fixed-layout instruction, opcode word included; 0 for the other forms.
+int FixedInstructionLength(int op);
+// Words of a Counted instruction with n elements: opcode, n, n + 1 symbols.
+inline constexpr int CountedInstructionLength(int n) { return n + 3; }
+// Words of a PROC of a routine with `params` parameters.
+inline constexpr int ProcInstructionLength(int params, bool has_result) {
+    return 2 + params + (has_result ? 1 : 0);
+}
