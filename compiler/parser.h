@@ -38,6 +38,10 @@ std::string ReadOptionWord();
 // `type`; returns the private's symbol (a new one when s had an outer meaning).
 int SetPS(int s, int type, int n);
 
+// A new entry with s's name at the head of s's hash chain, hiding s from
+// lookups from here on. Returns its number.
+int ShadowSymbol(int s, int token, int scope = 0, int var_no = 0, int type = 0);
+
 // ---- Statements (statements.cpp) ----------------------------------------
 
 // Parses statements until a token that does not start one; pushes it back.
@@ -51,6 +55,11 @@ void ParseExit();                 // after `exit`
 void ParseReturn();               // after `return`
 void ParsePrintShortcut();        // after `?`
 void ParseProcCall(Token tok);    // tok: the procedure's name token
+
+// The parser of the statement that starts with token `kind`, or nullptr.
+// Every statement parser takes the statement's first token.
+using StatementParser = void (*)(Token first);
+StatementParser FindStatementParser(int kind);
 
 // Emits the run-time type check of variable v after an assignment or at
 // routine entry.
