@@ -189,6 +189,9 @@ int DeclareNamespace(int s) {
 }
 
 int NewIntegerLiteral(std::int32_t v) {
+    // A whole number beyond the 31-bit range is not an integer object; it
+    // must not be stored as one, or it would read as a reference.
+    if (v < INTEGER_MIN || v > INTEGER_MAX) return NewAtomLiteral(new_double(double(v)));
     const auto found = std::find(IntLiteralValues.begin(), IntLiteralValues.end(), v);
     if (found != IntLiteralValues.end()) return IntLiteralSymbols[std::size_t(found - IntLiteralValues.begin())];
     const int s = NewShortEntry();
