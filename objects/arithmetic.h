@@ -9,6 +9,7 @@
 // `apply_unary`, which also cover the element-wise forms over sequences.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "executor/opcodes.h"
@@ -30,6 +31,9 @@ enum class ArithmeticFailure {
 inline object integer_or_double(std::int64_t r) {
     return r >= INTEGER_MIN && r <= INTEGER_MAX ? object(r) : new_double(double(r));
 }
+
+// The value of an atom (integer or AtomBlock) as a double.
+inline double as_double(object a) { return is_integer(a) ? double(a) : atom_value(a); }
 
 // ---- integer entries: both operands are integer objects ------------------
 // Unary entries take their operand in `a` and ignore `b`.
@@ -117,7 +121,7 @@ struct OperationRow {
 // Rows: the six comparisons, NOT, AND, OR, XOR, PLUS, MINUS, UMINUS,
 // MULTIPLY, DIVIDE, REMAINDER, POWER, AND_BITS, OR_BITS, XOR_BITS, NOT_BITS,
 // SQRT, SIN, COS, TAN, ARCTAN, LOG, FLOOR and RAND.
-extern const OperationRow OperationTable[MAX_OPCODE + 1];
+extern const std::array<OperationRow, MAX_OPCODE + 1> OperationTable;
 
 // ---- general paths -------------------------------------------------------
 

@@ -25,9 +25,9 @@ inline void store_object(object* slot, object value) {
 
 // ---- growing -------------------------------------------------------------
 
-// {s..., x}; s must be a sequence (the APPEND opcode checks it).
+// {s..., x}; s must be a sequence.
 void append(object* target, object s, object x);
-// {x, s...}; s must be a sequence (the PREPEND opcode checks it).
+// {x, s...}; s must be a sequence.
 void prepend(object* target, object s, object x);
 // a & b: two sequences join, two atoms make {a, b}, and a sequence and an
 // atom go to append or prepend.
@@ -49,16 +49,21 @@ inline object length(object s) {
 }
 
 enum class SubscriptUse { Reading, Assigning };
-// The checked position 1..length of `index` in s (integer or atom index);
-// fails with the message of `use`.
+// The position 1..length of an index that is not an in-range integer: an
+// atom is truncated toward zero; anything out of range or a sequence fails
+// with the message of `use`.
 std::int32_t subscript_position(SubscriptUse use, const SequenceBlock* s, object index);
+
+inline std::int32_t checked_position(SubscriptUse use, const SequenceBlock* s, object index) {
+    // One unsigned test covers both 1 <= i and i <= length.
+    if (is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) return index;
+    return subscript_position(use, s, index);
+}
 
 // Element `index` of the sequence s, borrowed (no reference taken).
 inline object subscript(object s, object index) {
     const SequenceBlock* b = sequence_block(s);
-    // One unsigned test covers both 1 <= i and i <= length.
-    if (is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(b->length)) return elements(b)[index];
-    return elements(b)[subscript_position(SubscriptUse::Reading, b, index)];
+    return elements(b)[checked_position(SubscriptUse::Reading, b, index)];
 }
 
 // target = s[index], taking a reference to the element.
