@@ -1,0 +1,137 @@
+// Start-up of vnw in its fixed order: command line, run-time services,
+// language, platform settings, the compiler's tables, then the main file,
+// compilation and the hand-over to the executor.
+#include "frontend/startup.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "compiler/scanner.h"
+#include "frontend/compile_errors.h"
+#include "frontend/messages.h"
+#include "frontend/source_files.h"
+#include "frontend/symbol_table.h"
+#include "objects/allocator.h"
+
+std::vector<std::string> CommandWords;
+std::vector<std::string> CompilerCommandLine;
+
+PlatformSettingsRecord PlatformSettings = {
+    .platform_code = 3,
+    .windows = false,
+    .unix = true,
+    .path_list_separator = ':',
+    .directory_separator = '/',
+    .directory_part_ends = "\\/:",
+    .default_extension = DefaultExtension,
+    .platform_name = "",
+};
+
+static bool IsWordGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+std::vector<char*> SplitCommandLine(char* text, char* program_name, int& word_count) {
+    std::vector<char*> words{program_name};
+    char* p = text;
+    while (*p) {
+        if (IsWordGap(*p)) {
+            ++p;
+            continue;
+        }
+        char* word = p;
+        if (*p == '"') {
+            word = ++p;
+            while (*p && *p != '"') ++p;
+        } else {
+            while (*p && !IsWordGap(*p)) ++p;
+        }
+        words.push_back(word);
+        if (*p) *p++ = '\0';  // end the word in place and resume after it
+    }
+    word_count = int(words.size());
+    words.push_back(nullptr);
+    return words;
+}
+
+std::string ModuleFileName() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    return n > 0 && n < ssize_t(sizeof path) ? std::string(path, n) : std::string("vnw");
+}
+
+std::string FindInstallDir() {
+    if (const char* dir = std::getenv("VLDIR")) return dir;
+    return VORLAN_DATA_DIR;
+}
+
+void ChooseLanguage(const char* file) {
+    int first = -1;
+    if (std::FILE* f = std::fopen(file, "rb")) {
+        first = std::fgetc(f);
+        std::fclose(f);
+    }
+    UiLanguage = first == 'r' ? 2 : 1;
+}
+
+// One line of standard input without its line feed; at most `limit` bytes
+// are kept, the rest of a longer line is read and dropped.
+static std::string ReadAnswerLine(std::size_t limit) {
+    std::string line;
+    for (int c; (c = std::getchar()) != EOF && c != '\n';)
+        if (line.size() < limit) line += char(c);
+    return line;
+}
+
+std::string AskMainFile() {
+    for (int m : {MsgBanner, MsgPlatformLine, MsgNoticeChanged, MsgNotice2, MsgNotice3, MsgFilePrompt})
+        PutMessage(2, m);
+    std::fflush(stderr);
+    std::string answer = ReadAnswerLine(PATH_MAX);
+    PutMessage(2, "\n");
+    std::size_t first = answer.find_first_not_of(" \t\n");
+    if (first == std::string::npos) FinishRun(1);
+    std::size_t last = answer.find_last_not_of(" \t\n");
+    answer = answer.substr(first, last - first + 1);
+    CompilerCommandLine = {CompilerCommandLine[0], answer};
+    return answer;
+}
+
+// The main file cannot be opened: messages 91 and 92, a wait, exit code 1.
+[[noreturn]] static void ReportMainFileMissing() {
+    PutMessage(2, FormatMessage(MsgCantOpenMain, SourceFileNames.empty() ? std::string() : SourceFileNames[0]));
+    PutMessage(2, MsgPressEnterMain);
+    std::fflush(stderr);
+    std::getchar();
+    FinishRun(1);
+}
+
+void FrontEndMain() {
+    InstallDir = FindInstallDir();
+    ErrorFileName = "vn.err";
+    std::string main_file = CompilerCommandLine.size() < 3 ? AskMainFile() : CompilerCommandLine[2];
+    CurrentFileHandle = ResolveMainFile(main_file);
+    if (CurrentFileHandle < 0) ReportMainFileMissing();
+    TraceOn = ProfileOn = ProfileTimeOn = false;
+    TypeCheckOn = WarningsOn = true;
+    InstallPredefinedNames();
+    LoadNextLine();
+    FinishRun(0);
+}
+
+void StartVnw(int argc, char** argv) {
+    std::string word0 = ModuleFileName();
+    init_allocator();
+    CommandWords = {word0, word0};
+    CommandWords.insert(CommandWords.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
+    CompilerCommandLine = CommandWords;
+    ChooseLanguage();
+    PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    InitSymbolTable();
+    ResetSourceFiles();
+    ResetCompileErrors();
+    ActiveFileIndex = 1;
+    InitScanner();
+    FrontEndMain();
+}
