@@ -6,6 +6,8 @@ name say how to run it and what to expect; each is optional:
 
   <name>.stdin    bytes fed to standard input (default: empty input)
   <name>.args     extra command-line words, one per line, after the file name
+  <name>.argv     the whole command line after vnw, one word per line, in
+                  place of the file name and <name>.args (empty: no words)
   <name>.lang     copied to language.er (its first byte 'r' selects Russian)
   <name>.env      NAME=value lines added to the environment
   <name>.stdout   expected standard output, byte for byte (default: empty)
@@ -52,6 +54,8 @@ def main():
             with open(os.path.join(run_dir, "language.er"), "wb") as f:
                 f.write(lang)
         args = [a for a in (read(stem + ".args", b"").decode().splitlines()) if a]
+        argv = read(stem + ".argv")
+        words = [file] + args if argv is None else [a for a in argv.decode().splitlines() if a]
         env = dict(os.environ)
         env.pop("VLINC", None)
         for line in read(stem + ".env", b"").decode().splitlines():
@@ -59,7 +63,7 @@ def main():
                 key, value = line.split("=", 1)
                 env[key] = value.replace("@DIR@", run_dir)
         try:
-            done = subprocess.run([vnw, file] + args, cwd=run_dir, env=env,
+            done = subprocess.run([vnw] + words, cwd=run_dir, env=env,
                                   input=read(stem + ".stdin", b""),
                                   capture_output=True, timeout=50)
         except subprocess.TimeoutExpired:
