@@ -55,12 +55,12 @@ constexpr std::array<std::uint8_t, LARGEST_CLASS / 8 + 1> class_for_units = [] {
     return table;
 }();
 
-std::array<std::uint32_t, CLASS_COUNT> class_list = [] {
+constinit std::array<std::uint32_t, CLASS_COUNT> class_list = [] {
     std::array<std::uint32_t, CLASS_COUNT> lists{};
     lists.fill(END_OF_LIST);
     return lists;
 }();
-std::uint32_t atom_list = END_OF_LIST;
+constinit std::uint32_t atom_list = END_OF_LIST;
 bool padding_mode = false;
 
 const MessagePair OUT_OF_MEMORY = {
