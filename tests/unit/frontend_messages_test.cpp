@@ -141,6 +141,34 @@ TEST(SplitCommandLine, Words) {
     }
 }
 
+TEST(ChooseLanguage, OnlyALowerCaseRFirstSelectsRussian) {
+    const struct {
+        std::optional<std::string> content;
+        int language;
+    } cases[] = {
+        {"r", 2}, {"russian\n", 2}, {"R", 1}, {"e", 1}, {"\xef\xbb\xbfr", 1}, {"\nr", 1}, {"", 1}, {std::nullopt, 1},
+    };
+    std::string path = ::testing::TempDir() + "fm_language.er";
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
+        UiLanguage = 3 - c.language;
+        ChooseLanguage(path.c_str());
+        EXPECT_EQ(UiLanguage, c.language) << c.content.value_or("<no file>");
+    }
+    std::remove(path.c_str());
+    UiLanguage = 1;
+}
+
+TEST(Platform, InstallDirAndModuleName) {
+    setenv("VLDIR", "/opt/vl", 1);
+    EXPECT_EQ(FindInstallDir(), "/opt/vl");
+    unsetenv("VLDIR");
+    struct stat st;
+    EXPECT_EQ(stat((FindInstallDir() + "/tests/unit").c_str(), &st), 0) << FindInstallDir();
+    EXPECT_NE(ModuleFileName().find("frontend_messages_test"), std::string::npos);
+}
+
 // ---- warnings --------------------------------------------------------------
 
 class Warnings : public ::testing::Test {
