@@ -91,6 +91,7 @@ void InitScanner() {
     ScanPos = 1;
     FileLineNo = 0;
     RunningLineNo = 0;
+    CloseSourceFile(CurrentFileHandle);
     CurrentFileHandle = -1;
     PendingInclude = false;
     pushed_back = {kEmptySlot, 0};

@@ -44,10 +44,9 @@ TEST_F(ScannerTest, TokenStreams) {
         {"x\x1ay", {V}},             // Ctrl-Z ends the file
     };
     for (const StreamCase& c : cases) {
-        SetUp();
+        ResetFrontEnd();
         StartSource(c.source);
         EXPECT_EQ(Kinds(ScanProgram()), c.kinds) << c.source;
-        TearDown();
     }
 }
 
@@ -139,7 +138,7 @@ TEST_F(ScannerTest, NumberLiterals) {
         {"'я'"_cp866, true, 0xEF},
     };
     for (const NumberCase& c : cases) {
-        SetUp();
+        ResetFrontEnd();
         StartSource(c.text);
         std::vector<Token> t = ScanProgram();
         ASSERT_EQ(Kinds(t), std::vector<int>{TK_NUMBER}) << c.text;
@@ -151,7 +150,6 @@ TEST_F(ScannerTest, NumberLiterals) {
             ASSERT_TRUE(is_atom_block(v)) << c.text;
             EXPECT_EQ(atom_value(v), c.value) << c.text;
         }
-        TearDown();
     }
 }
 

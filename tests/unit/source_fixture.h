@@ -33,6 +33,13 @@ protected:
         char pattern[] = "/tmp/vorlan_scan_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        ResetFrontEnd();
+    }
+
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The compiler's tables as start-up leaves them before the main file.
+    static void ResetFrontEnd() {
         UiLanguage = 1;
         InitSymbolTable();
         ResetSourceFiles();
@@ -41,8 +48,6 @@ protected:
         InstallPredefinedNames();
         FileStartSymbol = LastSymbol;
     }
-
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Writes `bytes` to dir/name (creating folders) and returns the path.
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -88,6 +93,13 @@ protected:
             }
             tokens.push_back(t);
         }
+    }
+
+    // The symbol named `name` whose token is `token` (also a hidden one).
+    static int NamedSymbol(const std::string& name, int token) {
+        for (int s = SymbolCount(); s >= 1; --s)
+            if (SymbolTable[s].name == name && SymbolTable[s].token == token) return s;
+        return 0;
     }
 
     static std::vector<int> Kinds(const std::vector<Token>& tokens) {
