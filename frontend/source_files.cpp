@@ -188,8 +188,9 @@ void OpenIncludeFile() {
     CurrentFileHandle = handle;
     FileStartSymbol = LastSymbol;
     // File numbers travel to the executor in 8 bits: the new file's number
-    // must stay below MaxFileNumber, whichever file includes it.
-    if (ActiveFileIndex >= MaxFileNumber || int(SourceFileNames.size()) + 1 >= MaxFileNumber)
+    // must stay below MaxFileNumber, whichever file includes it (this also
+    // refuses every include from a file numbered MaxFileNumber or more).
+    if (int(SourceFileNames.size()) + 1 >= MaxFileNumber)
         ReportCompileError(MsgTooManyFiles);
     SourceFileNames.push_back(IncludeName);
     ActiveFileIndex = int(SourceFileNames.size());

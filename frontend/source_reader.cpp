@@ -102,8 +102,10 @@ SourceFile* FileOf(int handle) {
 int OpenSourceFile(const std::string& name) {
     std::FILE* stream = std::fopen(name.c_str(), "rb");
     if (!stream) return -1;
+    // Only regular files: a directory has no text, and a device or pipe
+    // could stream without end (and cannot be read twice for the check).
     struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(stream);
         return -1;
     }

@@ -9,7 +9,8 @@
 
 #include <string>
 
-// Opens `name` for reading; returns a handle (0 or more) or -1.
+// Opens the regular file `name` for reading; returns a handle (0 or more)
+// or -1.
 int OpenSourceFile(const std::string& name);
 
 // Reads the next line into `line`, including its LF when it has one.

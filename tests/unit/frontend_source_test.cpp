@@ -291,6 +291,7 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
     };
     for (const ReadCase& c : cases) EXPECT_EQ(ReadAllLines(Write("t.vn", c.bytes)), c.lines) << c.bytes;
     EXPECT_EQ(OpenSourceFile(dir_), -1);  // a directory is not a source file
+    EXPECT_EQ(OpenSourceFile("/dev/zero"), -1);  // nor a device that never ends
 }
 
 TEST_F(SourceFilesTest, Utf8ProgramScansLikeItsCp866Form) {
