@@ -94,7 +94,8 @@ std::string AskMainFile() {
     if (first == std::string::npos) FinishRun(1);
     std::size_t last = answer.find_last_not_of(" \t\n");
     answer = answer.substr(first, last - first + 1);
-    CompilerCommandLine = {CompilerCommandLine[0], answer};
+    std::string interpreter = CompilerCommandLine.empty() ? ModuleFileName() : CompilerCommandLine[0];
+    CompilerCommandLine = {interpreter, answer};
     return answer;
 }
 
