@@ -105,33 +105,30 @@ void InitScanner() {
 int TakeChar() {
     // Past the final LF (a rule that reads on after a line end) the line
     // reads as further line ends, so no rule can run off the buffer.
-    int c = ScanPos <= int(CurrentLineText.size()) ? static_cast<unsigned char>(CurrentLineText[ScanPos - 1]) : '\n';
+    bool inside = ScanPos >= 1 && ScanPos <= int(CurrentLineText.size());
+    int c = inside ? static_cast<unsigned char>(CurrentLineText[ScanPos - 1]) : '\n';
     ++ScanPos;
     if (c == 0) ReportCompileError(MsgIllegalNul);
     return c;
 }
 
-namespace {
-
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
-bool IsDigit(int c) { return ByteClassTable[c] == CC_DIGIT; }
-void PushBack() { --ScanPos; }
-
-int SkipBlanks() {
+int TakeNonBlank() {
     int c;
-    do c = TakeChar(); while (IsBlank(c));
+    do c = TakeChar(); while (c == ' ' || c == '\t');
     return c;
 }
 
-// Appends name bytes, starting with `c`, to `name`; pushes back the byte
-// that ended them.
-void CollectNameBytes(int c, std::string& name) {
-    while (NameByteTable[c]) {
-        name.push_back(char(c));
-        c = TakeChar();
-    }
-    PushBack();
+std::string TakeNameBytes(int first) {
+    std::string name;
+    for (int c = first; NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
+    --ScanPos;
+    return name;
 }
+
+namespace {
+
+bool IsDigit(int c) { return ByteClassTable[c] == CC_DIGIT; }
+void PushBack() { --ScanPos; }
 
 // Appends the digits that follow to `text`; returns the byte after them.
 int CollectDigits(std::string& text) {
@@ -147,17 +144,14 @@ Token IntegerOrAtomLiteral(double value) {
 
 // A name, then "ns:name" when the name is a namespace.
 Token ScanName(int first) {
-    std::string name;
-    CollectNameBytes(first, name);
-    Token token = LookupName(name, -1);
+    Token token = LookupName(TakeNameBytes(first), -1);
     if (token.kind != TK_NAMESPACE) return token;
-    int c = SkipBlanks();
+    int c = TakeNonBlank();
     if (c != ':') {
         PushBack();
         return token;
     }
-    std::string member;
-    CollectNameBytes(SkipBlanks(), member);
+    std::string member = TakeNameBytes(TakeNonBlank());
     if (member.empty()) ReportCompileError(MsgIdentifierExpected);
     int file = SymbolTable[token.symbol].value;  // the namespace's file number
     Token qualified = LookupName(member, file);
@@ -305,7 +299,7 @@ constexpr int kFirstNameRowByte = 147;
 
 Token Scanner() {
     for (;;) {
-        int c = SkipBlanks();
+        int c = TakeNonBlank();
         int cls = ByteClassTable[c];
         if (cls == CC_LETTER) return ScanName(c);
         if (cls <= TK_ILLEGAL) return {cls, 0};

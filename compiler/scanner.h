@@ -81,6 +81,11 @@ Token Scanner();
 // The byte at ScanPos, advancing; a 0 byte is a compile error. Pushing a
 // byte back is --ScanPos.
 int TakeChar();
+// Takes bytes while they are blanks or tabs; returns the first other one.
+int TakeNonBlank();
+// The name bytes from `first` (already taken) on; the byte that ends them
+// is pushed back. Empty when `first` cannot continue a name.
+std::string TakeNameBytes(int first);
 
 // Display text of a token code for syntax errors, in the chosen language.
 const char* TokenDisplayName(int token_code);

@@ -80,16 +80,10 @@ bool ForEachListedDirectory(const std::string& list, std::string_view skip_lead,
     return false;
 }
 
-int SkipBlanks() {
-    int c;
-    do c = TakeChar(); while (IsBlank(c));
-    return c;
-}
-
 // The file name of an include statement, quoted or not.
 std::string ReadIncludeFileName() {
     std::string name;
-    int c = SkipBlanks();
+    int c = TakeNonBlank();
     if (c == '"') {
         while ((c = TakeChar()) != '"') {
             if (c == '\n' || c == '\r' || c == kEndOfFileByte) ReportCompileError(MsgNoClosingQuoteOnName);
@@ -106,12 +100,9 @@ std::string ReadIncludeFileName() {
 
 // After "as" or "как": the namespace name, declared as a namespace.
 int ReadNamespace() {
-    int c = SkipBlanks();
+    int c = TakeNonBlank();
     if (ByteClassTable[c] != CC_LETTER) ReportCompileError(MsgNamespaceMissing);
-    std::string name;
-    for (; NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
-    --ScanPos;
-    Token found = LookupName(name, -1);
+    Token found = LookupName(TakeNameBytes(c), -1);
     if (found.kind != TK_VARIABLE && found.kind != TK_FUNC_NAME && found.kind != TK_TYPE_NAME &&
         found.kind != TK_PROC_NAME)
         ReportCompileError(MsgNewNamespaceExpected);
@@ -159,7 +150,7 @@ void ParseIncludeStatement() {
     IncludeName = ReadIncludeFileName();
     PendingNamespace = 0;
     // "as" followed by a blank or tab, or "как", introduces a namespace.
-    int c = SkipBlanks();
+    int c = TakeNonBlank();
     if (c == 'a' || c == kCyrillicKa) {
         int second = TakeChar();
         if (second != 's' && second != kCyrillicA) ReportCompileError(MsgBadIncludeAs);
