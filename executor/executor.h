@@ -12,14 +12,14 @@
 #include "executor/handover.h"
 
 // ---- State kept for the run (filled by `backend`) -------------------------
+// `backend` also sets InstallDir and MainFileDir (frontend/source_files.h)
+// for the run: VLDIR or the data directory, and the directory part of file 1.
 
 extern SymbolRecords Symbols;         // all records, 1-based
 extern SymbolRecord* TopLevelRecord;  // `_toplevel_`
 extern LineTable Lines;               // the executor's line table
 extern RunSettings Settings;          // words 0..6 copied, lists kept
-extern const char* InstallDir;        // VLDIR, else "\VORLAN"
-extern const char* MainFileDir;       // directory part of file 1's name, with its separator
-extern const char* ReportFileName;    // "vn.err" at start-up
+extern const char* CrashFileName;     // the report file: "vn.err" from start-up
 extern int MessageLanguageIndex;      // UiLanguage - 1: 0 English, 1 Russian
 
 // ---- State that failure reports and diagnostics read ----------------------

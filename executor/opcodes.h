@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 enum Opcode : int {
     LESS = 1,
@@ -179,6 +180,26 @@ inline constexpr int MAX_OPCODE = 168;
 
 // Opcode names indexed by number, "" at 0.
 extern const char* const OpcodeNames[MAX_OPCODE + 1];
+
+// Per-opcode tables written as rows: each row gives one value and the
+// opcodes that have it (zero-terminated); opcodes in no row get `fill`.
+template <typename T, std::size_t N>
+struct OpcodeRow {
+    T value;
+    std::array<int, N> opcodes;
+};
+
+template <typename T, std::size_t N, std::size_t R>
+constexpr std::array<T, MAX_OPCODE + 1> OpcodeTableFromRows(const OpcodeRow<T, N> (&rows)[R], T fill) {
+    std::array<T, MAX_OPCODE + 1> table{};
+    for (T& entry : table) entry = fill;
+    for (const auto& row : rows)
+        for (int op : row.opcodes) {
+            if (op == 0) break;
+            table[op] = row.value;
+        }
+    return table;
+}
 
 // ---- operand layouts ----------------------------------------------------
 //

@@ -56,6 +56,8 @@ void rt_update_globals();                              // UPDATE_GLOBALS
 void rt_profile(object on);                            // PROFILE
 
 // ---- The run-time report and the end of the run ----------------------------
+// Installs the interrupt-key and machine-exception handlers (run-time start-up).
+void rt_install_interrupt_handlers();
 // Reports a type-check failure of `variable` with its name and value; with
 // `returned_sequence` the report says the type returned a sequence.
 [[noreturn]] void rt_type_check_failure(const SymbolRecord* variable, bool returned_sequence);

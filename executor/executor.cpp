@@ -1,0 +1,799 @@
+// The executor loop: one computed-goto dispatch per instruction over the
+// handlers of all 168 opcode numbers.
+//
+// Handlers read their operands relative to pc. Integer operands are tested
+// first everywhere and take the inline paths of objects/arithmetic.h; other
+// operands go to the general object-core routines. A handler that stores
+// into a variable computes the new value first and releases the old one
+// last (store_object), so x = x[1] and s = append(s, s) are safe.
+#include "executor/executor.h"
+
+#include <vector>
+
+#include "diagnostics/failure.h"
+#include "executor/calls.h"
+#include "executor/il.h"
+#include "executor/messages.h"
+#include "executor/raw_memory.h"
+#include "executor/services.h"
+#include "frontend/startup.h"
+#include "objects/arithmetic.h"
+#include "objects/compare.h"
+#include "objects/random.h"
+#include "objects/sequence_ops.h"
+
+namespace msg = executor_messages;
+
+ILWord* CurrentInstruction = nullptr;
+bool ExecutingFlag = false;
+bool CountProfilingOn = true;
+std::int32_t TracedLineRing[TRACED_LINE_RING_SIZE];
+int TracedLineNext = 0;
+bool AnyLineTraced = false;
+std::int32_t CurrentTracedLine = 0;
+
+// Every opcode in number order; the handler table below is built from it.
+#define VORLAN_OPCODES(X)                                                                                      \
+    X(LESS) X(GREATEREQ) X(EQUALS) X(NOTEQ) X(LESSEQ) X(GREATER) X(NOT) X(AND) X(OR) X(MINUS) X(PLUS)           \
+    X(UMINUS) X(MULTIPLY) X(DIVIDE) X(CONCAT) X(ASSIGN_SUBS) X(GETS) X(ASSIGN) X(PRINT) X(IF) X(FOR)            \
+    X(ENDWHILE) X(ELSE) X(OR_BITS) X(RHS_SUBS) X(XOR_BITS) X(PROC) X(RETURNF) X(RETURNP) X(PRIVATE_INIT_CHECK)  \
+    X(RIGHT_BRACE) X(REPEAT) X(GETC) X(RETURNT) X(APPEND) X(QPRINT) X(OPEN) X(PRINTF) X(ENDFOR_GENERAL)         \
+    X(IS_AN_OBJECT) X(SQRT) X(LENGTH) X(BADRETURNF) X(PUTS) X(ASSIGN_SLICE) X(RHS_SLICE) X(WHILE)               \
+    X(ENDFOR_INT_UP) X(ENDFOR_UP) X(ENDFOR_DOWN) X(NOT_BITS) X(ENDFOR_INT_DOWN) X(SPRINTF) X(ENDFOR_INT_UP1)    \
+    X(ENDFOR_INT_DOWN1) X(AND_BITS) X(PREPEND) X(STARTLINE) X(CLEAR_SCREEN) X(POSITION) X(EXIT) X(RAND)         \
+    X(FLOOR_DIV) X(TRACE) X(TYPE_CHECK) X(FLOOR_DIV2) X(IS_AN_ATOM) X(IS_A_SEQUENCE) X(DATE) X(TIME)            \
+    X(REMAINDER) X(POWER) X(ARCTAN) X(LOG) X(SPACE_USED) X(COMPARE) X(FIND) X(MATCH) X(GET_KEY) X(SIN) X(COS)   \
+    X(TAN) X(FLOOR) X(ASSIGN_SUBS_CHECK) X(RIGHT_BRACE_2) X(CLOSE) X(DISPLAY_VAR) X(ERASE_PRIVATE_NAMES)        \
+    X(UPDATE_GLOBALS) X(ERASE_SYMBOL) X(GETENV) X(RHS_SUBS_CHECK) X(PLUS1) X(IS_AN_INTEGER) X(LHS_SUBS)         \
+    X(INTEGER_CHECK) X(SEQUENCE_CHECK) X(DIV2) X(SYSTEM) X(COMMAND_LINE) X(ATOM_CHECK) X(LESS_IFW)              \
+    X(GREATEREQ_IFW) X(EQUALS_IFW) X(NOTEQ_IFW) X(LESSEQ_IFW) X(GREATER_IFW) X(NOT_IFW) X(GLOBAL_INIT_CHECK)    \
+    X(NOP2) X(MACHINE_FUNC) X(MACHINE_PROC) X(ASSIGN_I) X(RHS_SUBS_I) X(PLUS_I) X(MINUS_I) X(PLUS1_I)           \
+    X(ASSIGN_SUBS_I) X(LESS_IFW_I) X(GREATEREQ_IFW_I) X(EQUALS_IFW_I) X(NOTEQ_IFW_I) X(LESSEQ_IFW_I)            \
+    X(GREATER_IFW_I) X(FOR_I) X(ABORT) X(PEEK) X(POKE) X(CALL) X(PIXEL) X(GET_PIXEL) X(MEM_COPY) X(MEM_SET)     \
+    X(C_PROC) X(C_FUNC) X(ROUTINE_ID) X(CALL_BACK_RETURN) X(CALL_PROC) X(CALL_FUNC) X(POKE4) X(PEEK4S)          \
+    X(PEEK4U) X(SC1_AND) X(SC2_AND) X(SC1_OR) X(SC2_OR) X(SC2_NULL) X(SC1_AND_IF) X(SC1_OR_IF) X(ASSIGN_SUBS2)  \
+    X(ASSIGN_OP_SUBS) X(ASSIGN_OP_SLICE) X(PROFILE) X(XOR) X(EQUAL) X(SYSTEM_EXEC) X(PLATFORM)                  \
+    X(END_PARAM_CHECK) X(CONCAT_N) X(NOPWHILE) X(NOP1) X(PLENGTH) X(LHS_SUBS1) X(PASSIGN_SUBS) X(PASSIGN_SLICE) \
+    X(PASSIGN_OP_SUBS) X(PASSIGN_OP_SLICE) X(LHS_SUBS1_COPY)
+
+// The list must hold every opcode exactly once, in number order.
+static constexpr int ListedOpcodes[] = {
+#define VORLAN_LISTED(name) name,
+    VORLAN_OPCODES(VORLAN_LISTED)
+#undef VORLAN_LISTED
+};
+static_assert(std::size(ListedOpcodes) == MAX_OPCODE);
+static constexpr bool listed_in_order() {
+    for (int i = 0; i < MAX_OPCODE; ++i)
+        if (ListedOpcodes[i] != i + 1) return false;
+    return true;
+}
+static_assert(listed_in_order());
+
+// ---- small helpers -----------------------------------------------------------
+
+// An owned value into a symbol's value word, releasing the old value last.
+static inline void store(ILWord target, object v) { store_object(&value_of(target), v); }
+
+// The truth of a condition; a sequence is refused.
+static inline bool condition(object a) {
+    if (is_integer(a)) return a != 0;
+    if (is_sequence(a)) ReportFailure(msg::ConditionNotAtom);
+    return atom_value(a) != 0.0;
+}
+
+// An atom counts up in a for-loop unless it is below zero.
+static inline bool counts_up(object inc) { return is_integer(inc) ? inc >= 0 : !(atom_value(inc) < 0.0); }
+
+// A result of an integer-only form that left the integer range: stored as an
+// atom, then reported as a type-check failure of the target.
+[[noreturn]] static void integer_target_failure(ILWord target, object v) {
+    store(target, v);
+    rt_type_check_failure(record(target), false);
+}
+
+static inline void store_integer_result(ILWord target, object r) {
+    if (!is_integer(r)) integer_target_failure(target, r);
+    store(target, r);
+}
+
+// The sequence held by a variable about to be subscripted.
+static inline object subscripted(object s, const MessagePair& failure) {
+    if (!is_sequence(s)) ReportFailure(failure);
+    return s;
+}
+
+// The element slot reached through a pointer temporary.
+static inline object* pointed_slot(ILWord pointer) { return slot_address(value_of(pointer)); }
+
+// Makes the sequence in `holder` unshared and gives the slot of its element
+// `index`, which must hold a sequence (the next level of a nested target).
+static object* unshared_element_slot(object* holder, object index) {
+    if (!is_sequence(*holder)) ReportFailure(msg::SubscriptAtomAssigning);
+    SequenceBlock* s = sequence_block(*holder);
+    if (s->ref_count != 1) {
+        s = copy_sequence(s);  // drops the holder's reference to the shared block
+        *holder = make_sequence(s);
+    }
+    object* slot = &elements(s)[subscript_position(SubscriptUse::Assigning, s, index)];
+    if (!is_sequence(*slot)) ReportFailure(msg::SubscriptAtomAssigning);
+    return slot;
+}
+
+// ---- the loop ----------------------------------------------------------------
+
+void execute(ILWord* start) {
+    if (!start) return;
+    ExecutingFlag = true;
+
+    static void* const handlers[MAX_OPCODE + 1] = {
+        &&bad_opcode,
+#define VORLAN_HANDLER(name) &&op_##name,
+        VORLAN_OPCODES(VORLAN_HANDLER)
+#undef VORLAN_HANDLER
+    };
+
+    ILWord* pc = start;
+
+// One bounds test and one indexed jump; the instruction's address is kept
+// for failure reports before its handler runs.
+#define DISPATCH()                                                      \
+    do {                                                                \
+        CurrentInstruction = pc;                                        \
+        if (std::uintptr_t(*pc - 1) >= std::uintptr_t(MAX_OPCODE)) goto bad_opcode; \
+        goto* handlers[*pc];                                            \
+    } while (0)
+#define NEXT(words) \
+    do {            \
+        pc += words; \
+        DISPATCH(); \
+    } while (0)
+#define JUMP(word)              \
+    do {                        \
+        pc = jump_target(word); \
+        DISPATCH();             \
+    } while (0)
+
+#define A value_of(pc[1])
+#define B value_of(pc[2])
+#define C value_of(pc[3])
+
+// t <- a op b, the integer entry when both words are integers.
+#define BINARY(name, integer_entry)                                                          \
+    op_##name : {                                                                           \
+        object a = A, b = B;                                                                \
+        store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : apply_binary(name, a, b)); \
+        NEXT(4);                                                                            \
+    }
+// t (second S) <- op a.
+#define UNARY(name, integer_entry)                                                           \
+    op_##name : {                                                                           \
+        object a = A;                                                                       \
+        store(pc[2], is_integer(a) ? integer_entry(a, 0) : apply_unary(name, a));           \
+        NEXT(3);                                                                            \
+    }
+// Continue when a op b holds, else jump. Non-integers compare element-wise
+// and the result must be an atom.
+#define COMPARE_IFW(name, op, table_row)                                                     \
+    op_##name : {                                                                           \
+        object a = A, b = B;                                                                \
+        bool holds;                                                                         \
+        if (is_integer(a) && is_integer(b)) {                                               \
+            holds = a op b;                                                                 \
+        } else {                                                                            \
+            object r = apply_binary(table_row, a, b);                                       \
+            holds = condition(r);                                                           \
+            release_object(r);                                                              \
+        }                                                                                   \
+        if (holds) NEXT(4);                                                                 \
+        JUMP(pc[3]);                                                                        \
+    }
+
+    DISPATCH();
+
+bad_opcode:
+    ReportFailure(msg::RuntimeBadOpcode, int(*pc), static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pc)));
+
+// SPACE_USED, NOPWHILE and NOP1 pass the hand-over but the compiler never
+// emits them; the rejected forms never pass it.
+op_SPACE_USED:
+op_NOPWHILE:
+op_NOP1:
+op_SC2_NULL:
+op_ASSIGN_SUBS2:
+op_END_PARAM_CHECK:
+    goto bad_opcode;
+
+    // ---- arithmetic, logic, bitwise ----
+    BINARY(PLUS, integer_plus)
+    BINARY(MINUS, integer_minus)
+    BINARY(MULTIPLY, integer_multiply)
+    BINARY(DIVIDE, integer_divide)
+    BINARY(REMAINDER, integer_remainder)
+    BINARY(POWER, integer_power)
+    BINARY(FLOOR_DIV, integer_floor_div)
+    BINARY(AND_BITS, integer_and_bits)
+    BINARY(OR_BITS, integer_or_bits)
+    BINARY(XOR_BITS, integer_xor_bits)
+    BINARY(LESS, integer_less)
+    BINARY(GREATEREQ, integer_greatereq)
+    BINARY(EQUALS, integer_equals)
+    BINARY(NOTEQ, integer_noteq)
+    BINARY(LESSEQ, integer_lesseq)
+    BINARY(GREATER, integer_greater)
+    BINARY(AND, integer_and)
+    BINARY(OR, integer_or)
+    BINARY(XOR, integer_xor)
+
+    UNARY(NOT, integer_not)
+    UNARY(UMINUS, integer_uminus)
+    UNARY(NOT_BITS, integer_not_bits)
+    UNARY(DIV2, integer_div2)
+    UNARY(FLOOR_DIV2, integer_floor_div2)
+    UNARY(SQRT, OperationTable[SQRT].integer)
+    UNARY(SIN, OperationTable[SIN].integer)
+    UNARY(COS, OperationTable[COS].integer)
+    UNARY(TAN, OperationTable[TAN].integer)
+    UNARY(ARCTAN, OperationTable[ARCTAN].integer)
+    UNARY(LOG, OperationTable[LOG].integer)
+    UNARY(FLOOR, OperationTable[FLOOR].integer)
+
+op_PLUS1: {
+    // The second operand is the constant 1 and is not read.
+    object a = A;
+    store(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
+    NEXT(4);
+}
+
+op_RAND: {
+    object a = A;
+    if (is_integer(a)) {
+        if (a < 1) ReportFailure(msg::RandBelowOne);
+        store(pc[2], object(next_random() % std::uint32_t(a)) + 1);
+    } else {
+        store(pc[2], rand(a));
+    }
+    NEXT(3);
+}
+
+    // ---- forms whose target is declared integer ----
+    // Their operands are integers whenever type checking holds; anything
+    // else takes the general path and the result is checked instead.
+op_PLUS_I: {
+    object a = A, b = B;
+    store_integer_result(pc[3], is_integer(a) && is_integer(b) ? integer_plus(a, b) : apply_binary(PLUS, a, b));
+    NEXT(4);
+}
+op_MINUS_I: {
+    object a = A, b = B;
+    store_integer_result(pc[3], is_integer(a) && is_integer(b) ? integer_minus(a, b) : apply_binary(MINUS, a, b));
+    NEXT(4);
+}
+op_PLUS1_I: {
+    object a = A;
+    store_integer_result(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
+    NEXT(4);
+}
+op_ASSIGN_I:
+op_ASSIGN: {
+    object a = A;
+    add_reference(a);
+    store(pc[2], a);
+    NEXT(3);
+}
+op_RHS_SUBS_I: {
+    object s = subscripted(A, msg::SubscriptAtomReading);
+    object e = subscript(s, B);
+    if (is_atom_block(e)) e = normalize_atom(e);
+    if (!is_integer(e)) {
+        add_reference(e);
+        integer_target_failure(pc[3], e);
+    }
+    store(pc[3], e);
+    NEXT(4);
+}
+
+    // ---- comparisons of whole objects ----
+op_COMPARE:
+    store(pc[3], compare(A, B));
+    NEXT(4);
+op_EQUAL:
+    store(pc[3], equal(A, B));
+    NEXT(4);
+
+    // ---- sequences ----
+op_CONCAT:
+    concatenate(&C, A, B);
+    NEXT(4);
+op_APPEND:
+    append(&C, subscripted(A, msg::AppendNotSequence), B);
+    NEXT(4);
+op_PREPEND:
+    prepend(&C, subscripted(A, msg::PrependNotSequence), B);
+    NEXT(4);
+op_REPEAT:
+    store(pc[3], repeat(A, B));
+    NEXT(4);
+op_FIND:
+    store(pc[3], find(A, B));
+    NEXT(4);
+op_MATCH:
+    store(pc[3], match(A, B));
+    NEXT(4);
+op_LENGTH:
+    store(pc[2], length(A));
+    NEXT(3);
+op_PLENGTH:
+    store(pc[2], length(*pointed_slot(pc[1])));
+    NEXT(3);
+op_RIGHT_BRACE: {
+    // RIGHT_BRACE n, e_n ... e_1, t: the operands hold the elements last first.
+    std::int32_t n = std::int32_t(pc[1]);
+    SequenceBlock* s = new_sequence(n);
+    object* e = elements(s);
+    for (std::int32_t k = 0; k < n; ++k) {
+        object v = value_of(pc[2 + k]);
+        add_reference(v);
+        e[n - k] = v;
+    }
+    store(pc[2 + n], make_sequence(s));
+    NEXT(n + 3);
+}
+op_RIGHT_BRACE_2: {
+    SequenceBlock* s = new_sequence(2);
+    object a = A, b = B;
+    add_reference(a);
+    add_reference(b);
+    elements(s)[1] = b;
+    elements(s)[2] = a;
+    store(pc[3], make_sequence(s));
+    NEXT(4);
+}
+op_CONCAT_N: {
+    std::int32_t n = std::int32_t(pc[1]);
+    object* few[16];
+    std::vector<object*> many;
+    object** operands = few;
+    if (n > 16) {
+        many.resize(std::size_t(n));
+        operands = many.data();
+    }
+    for (std::int32_t k = 0; k < n; ++k) operands[k] = &value_of(pc[2 + k]);
+    concatenate_many(&value_of(pc[2 + n]), operands, n);
+    NEXT(n + 3);
+}
+
+    // ---- subscripts and slices ----
+op_RHS_SUBS:
+op_RHS_SUBS_CHECK:
+    read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
+    NEXT(4);
+op_ASSIGN_SUBS:
+op_ASSIGN_SUBS_I:
+op_ASSIGN_SUBS_CHECK:
+    subscripted(A, msg::SubscriptAtomAssigning);
+    assign_subscript(&A, B, C);
+    NEXT(4);
+op_RHS_SLICE:
+    read_slice(&value_of(pc[4]), A, B, C);
+    NEXT(5);
+op_ASSIGN_SLICE:
+    assign_slice(&A, B, C, value_of(pc[4]));
+    NEXT(5);
+
+    // ---- nested targets: x[i][j]... = v through element-slot addresses ----
+op_LHS_SUBS1:
+    store(pc[3], slot_reference(unshared_element_slot(&A, B)));
+    NEXT(5);
+op_LHS_SUBS:
+    // Usually the target is the pointer temporary itself.
+    store(pc[3], slot_reference(unshared_element_slot(pointed_slot(pc[1]), B)));
+    NEXT(5);
+op_LHS_SUBS1_COPY: {
+    object x = A;
+    add_reference(x);
+    store(pc[4], x);
+    store(pc[3], slot_reference(unshared_element_slot(&value_of(pc[4]), B)));
+    NEXT(5);
+}
+op_PASSIGN_SUBS: {
+    object* slot = pointed_slot(pc[1]);
+    value_of(pc[1]) = 0;
+    subscripted(*slot, msg::SubscriptAtomAssigning);
+    assign_subscript(slot, B, C);
+    NEXT(4);
+}
+op_PASSIGN_SLICE: {
+    object* slot = pointed_slot(pc[1]);
+    value_of(pc[1]) = 0;
+    assign_slice(slot, B, C, value_of(pc[4]));
+    NEXT(5);
+}
+
+    // ---- operator assignment: fetch, one four-word operation, store ----
+    // The fetch copies its first operand into the store's first operand,
+    // 9 words on for an element and 10 for a slice.
+op_ASSIGN_OP_SUBS:
+    read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
+    pc[9] = pc[1];
+    NEXT(4);
+op_PASSIGN_OP_SUBS:
+    read_subscript(&C, subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
+    pc[9] = pc[1];
+    NEXT(4);
+op_ASSIGN_OP_SLICE:
+    read_slice(&value_of(pc[4]), A, B, C);
+    pc[10] = pc[1];
+    NEXT(5);
+op_PASSIGN_OP_SLICE:
+    read_slice(&value_of(pc[4]), *pointed_slot(pc[1]), B, C);
+    pc[10] = pc[1];
+    NEXT(5);
+
+    // ---- conditions and jumps ----
+op_IF:
+op_WHILE: {
+    object a = A;
+    if (a > 0 || (a != 0 && condition(a))) NEXT(3);  // positive integers first
+    JUMP(pc[2]);
+}
+op_NOT_IFW:
+    if (condition(A)) JUMP(pc[2]);
+    NEXT(3);
+op_ENDWHILE:
+op_ELSE:
+op_EXIT:
+    JUMP(pc[1]);
+
+    COMPARE_IFW(LESS_IFW, <, LESS)
+    COMPARE_IFW(GREATEREQ_IFW, >=, GREATEREQ)
+    COMPARE_IFW(EQUALS_IFW, ==, EQUALS)
+    COMPARE_IFW(NOTEQ_IFW, !=, NOTEQ)
+    COMPARE_IFW(LESSEQ_IFW, <=, LESSEQ)
+    COMPARE_IFW(GREATER_IFW, >, GREATER)
+    COMPARE_IFW(LESS_IFW_I, <, LESS)
+    COMPARE_IFW(GREATEREQ_IFW_I, >=, GREATEREQ)
+    COMPARE_IFW(EQUALS_IFW_I, ==, EQUALS)
+    COMPARE_IFW(NOTEQ_IFW_I, !=, NOTEQ)
+    COMPARE_IFW(LESSEQ_IFW_I, <=, LESSEQ)
+    COMPARE_IFW(GREATER_IFW_I, >, GREATER)
+
+    // ---- short-circuit and / or ----
+op_SC1_AND:
+    if (!condition(A)) {
+        store(pc[2], 0);
+        JUMP(pc[3]);
+    }
+    NEXT(4);
+op_SC1_OR:
+    if (condition(A)) {
+        store(pc[2], 1);
+        JUMP(pc[3]);
+    }
+    NEXT(4);
+op_SC1_AND_IF:
+    if (!condition(A)) JUMP(pc[3]);
+    NEXT(4);
+op_SC1_OR_IF:
+    if (condition(A)) JUMP(pc[3]);
+    NEXT(4);
+op_SC2_AND:
+op_SC2_OR:
+    store(pc[2], condition(A));
+    NEXT(3);
+
+    // ---- for-loops ----
+op_FOR:
+op_FOR_I: {
+    // FOR inc limit init sub var exit; the loop's ENDFOR ends 5 words before exit.
+    object inc = A, limit = B, init = C;
+    SymbolRecord* sub = record(pc[4]);
+    ILWord* exit = jump_target(pc[6]);
+    add_reference(init);
+    store(pc[5], init);
+    int choice;
+    std::int64_t last = std::int64_t(limit) + inc;  // the first value past the limit
+    if (is_integer(init) && is_integer(limit) && is_integer(inc) && last >= INTEGER_MIN && last <= INTEGER_MAX) {
+        if (inc >= 0) {
+            if (limit < init) JUMP(pc[6]);
+            choice = inc == 1 ? ENDFOR_INT_UP1 : ENDFOR_INT_UP;
+        } else {
+            if (limit > init) JUMP(pc[6]);
+            choice = inc == -1 ? ENDFOR_INT_DOWN1 : ENDFOR_INT_DOWN;
+        }
+    } else {
+        if (is_sequence(init)) ReportFailure(msg::ForVariableNotAtom);
+        if (is_sequence(limit)) ReportFailure(msg::ForLimitNotAtom);
+        if (is_sequence(inc)) ReportFailure(msg::ForIncrementNotAtom);
+        bool up = counts_up(inc);
+        int order = compare(init, limit);
+        if (up ? order > 0 : order < 0) JUMP(pc[6]);
+        choice = up ? ENDFOR_UP : ENDFOR_DOWN;
+    }
+    // Another activation of the same code may need another variant, so the
+    // cheap one is written only while this is the routine's only activation.
+    if (exit[-5] != choice) exit[-5] = sub->active_calls == 1 ? choice : ENDFOR_GENERAL;
+    NEXT(7);
+}
+
+    // ENDFOR top limit var inc. The integer forms were chosen by FOR for
+    // integers with limit + inc in range, so var + inc cannot overflow.
+op_ENDFOR_INT_UP1: {
+    object v = C;
+    if (!is_integer(v)) goto op_ENDFOR_GENERAL;
+    object n = v + 1;
+    if (n > B) NEXT(5);
+    C = n;
+    JUMP(pc[1]);
+}
+op_ENDFOR_INT_UP: {
+    object v = C, inc = value_of(pc[4]);
+    if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;
+    object n = v + inc;
+    if (n > B) NEXT(5);
+    C = n;
+    JUMP(pc[1]);
+}
+op_ENDFOR_INT_DOWN1: {
+    object v = C;
+    if (!is_integer(v)) goto op_ENDFOR_GENERAL;
+    object n = v - 1;
+    if (n < B) NEXT(5);
+    C = n;
+    JUMP(pc[1]);
+}
+op_ENDFOR_INT_DOWN: {
+    object v = C, inc = value_of(pc[4]);
+    if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;
+    object n = v + inc;
+    if (n < B) NEXT(5);
+    C = n;
+    JUMP(pc[1]);
+}
+    // ENDFOR_GENERAL, and an integer form whose variable is not an integer,
+    // take the direction from the sign of the increment.
+op_ENDFOR_GENERAL:
+op_ENDFOR_UP:
+op_ENDFOR_DOWN: {
+    object inc = value_of(pc[4]);
+    bool up = *pc == ENDFOR_UP || (*pc != ENDFOR_DOWN && counts_up(inc));
+    object n = atom_op(PLUS, C, inc);
+    int order = compare(n, B);
+    if (up ? order > 0 : order < 0) {
+        release_object(n);
+        NEXT(5);
+    }
+    store(pc[3], n);
+    JUMP(pc[1]);
+}
+
+    // ---- calls and returns ----
+op_PROC:
+    pc = call_proc_instruction(pc);
+    DISPATCH();
+op_CALL_PROC:
+    pc = call_by_routine_id(pc, false);
+    DISPATCH();
+op_CALL_FUNC:
+    pc = call_by_routine_id(pc, true);
+    DISPATCH();
+op_RETURNP:
+    pc = return_from_procedure(pc);
+    DISPATCH();
+op_RETURNF:
+    pc = return_from_function(pc);
+    DISPATCH();
+op_BADRETURNF:
+    ReportFailure(msg::NoReturnValue);
+op_RETURNT:
+    ExitProgram(0);
+op_TYPE_CHECK:
+    check_type_result(pc);
+    NEXT(1);
+op_ROUTINE_ID:
+    routine_id_instruction(pc);
+    NEXT(6);
+op_CALL_BACK_RETURN:
+    return;
+
+    // ---- initialization and type checks ----
+op_PRIVATE_INIT_CHECK:
+    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
+    NEXT(2);
+op_GLOBAL_INIT_CHECK:
+    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
+    *pc = NOP2;  // a global once assigned stays assigned
+    NEXT(2);
+op_NOP2:
+    NEXT(2);
+op_INTEGER_CHECK: {
+    object v = A;
+    if (!is_integer(v)) {
+        object n = is_atom_block(v) ? normalize_atom(v) : v;
+        if (!is_integer(n)) rt_type_check_failure(record(pc[1]), false);
+        store(pc[1], n);
+    }
+    NEXT(2);
+}
+op_ATOM_CHECK:
+    if (is_sequence(A)) rt_type_check_failure(record(pc[1]), false);
+    NEXT(2);
+op_SEQUENCE_CHECK:
+    if (!is_sequence(A)) rt_type_check_failure(record(pc[1]), false);
+    NEXT(2);
+op_IS_AN_OBJECT:
+    store(pc[2], 1);
+    NEXT(3);
+op_IS_AN_ATOM:
+    store(pc[2], is_atom(A));
+    NEXT(3);
+op_IS_A_SEQUENCE:
+    store(pc[2], is_sequence(A));
+    NEXT(3);
+op_IS_AN_INTEGER: {
+    object a = A;
+    store(pc[2], is_integer(a) || (is_atom_block(a) && is_integer(normalize_atom(a))));
+    NEXT(3);
+}
+
+    // ---- source lines: profiling counts and tracing ----
+op_STARTLINE: {
+    std::int32_t k = std::int32_t(pc[1]);
+    const LineEntry& line = Lines.entries[k];
+    if ((line.options & LINE_COUNT) && CountProfilingOn) ++*line_counter(line);
+    if (line.options & LINE_TRACE) {
+        CurrentTracedLine = k;
+        TracedLineRing[TracedLineNext] = k;
+        TracedLineNext = (TracedLineNext + 1) % TRACED_LINE_RING_SIZE;
+        AnyLineTraced = true;
+        rt_trace_line(k);
+    }
+    NEXT(2);
+}
+
+    // ---- services of the run-time library ----
+op_PRINT:
+    rt_print(A, B);
+    NEXT(3);
+op_QPRINT:
+    rt_qprint(A, B);
+    NEXT(3);
+op_PUTS:
+    rt_puts(A, B);
+    NEXT(3);
+op_GETS:
+    store(pc[2], rt_gets(A));
+    NEXT(3);
+op_GETC:
+    store(pc[2], rt_getc(A));
+    NEXT(3);
+op_OPEN:
+    store(pc[3], rt_open(A, B));
+    NEXT(4);
+op_CLOSE:
+    rt_close(A);
+    NEXT(2);
+op_PRINTF:
+    rt_printf(A, B, C);
+    NEXT(4);
+op_SPRINTF:
+    store(pc[3], rt_sprintf(A, B));
+    NEXT(4);
+op_CLEAR_SCREEN:
+    rt_clear_screen();
+    NEXT(1);
+op_POSITION:
+    if (is_sequence(A)) ReportFailure(msg::PositionLine);
+    if (is_sequence(B)) ReportFailure(msg::PositionColumn);
+    rt_position(A, B);
+    NEXT(3);
+op_GET_KEY:
+    store(pc[1], rt_get_key());
+    NEXT(2);
+op_DATE:
+    store(pc[1], rt_date());
+    NEXT(2);
+op_TIME:
+    store(pc[1], rt_time());
+    NEXT(2);
+op_GETENV:
+    store(pc[2], rt_getenv(A));
+    NEXT(3);
+op_COMMAND_LINE:
+    store(pc[1], rt_command_line());
+    NEXT(2);
+op_SYSTEM:
+    rt_system(A, B);
+    NEXT(3);
+op_SYSTEM_EXEC:
+    store(pc[3], rt_system_exec(A, B));
+    NEXT(4);
+op_PLATFORM:
+    store(pc[1], PlatformSettings.platform_code);
+    NEXT(2);
+op_MACHINE_FUNC:
+    store(pc[3], rt_machine_func(A, B));
+    NEXT(4);
+op_MACHINE_PROC:
+    rt_machine_proc(A, B);
+    NEXT(3);
+op_MEM_COPY:
+    rt_mem_copy(A, B, C);
+    NEXT(4);
+op_MEM_SET:
+    rt_mem_set(A, B, C);
+    NEXT(4);
+op_C_PROC:
+    rt_c_proc(A, B);
+    NEXT(3);
+op_C_FUNC:
+    store(pc[3], rt_c_func(A, B));
+    NEXT(4);
+op_TRACE:
+    rt_trace(A);
+    NEXT(2);
+op_PROFILE:
+    rt_profile(A);
+    NEXT(2);
+op_DISPLAY_VAR:
+    rt_display_var(record(pc[1]));
+    NEXT(2);
+op_ERASE_PRIVATE_NAMES:
+    rt_erase_private_names(record(pc[1]));
+    NEXT(2);
+op_ERASE_SYMBOL:
+    rt_erase_symbol(record(pc[1]));
+    NEXT(2);
+op_UPDATE_GLOBALS:
+    rt_update_globals();
+    NEXT(1);
+op_PIXEL:
+    rt_not_supported("pixel()");
+op_GET_PIXEL:
+    rt_not_supported("get_pixel()");
+
+    // ---- raw memory ----
+op_PEEK:
+    store(pc[2], peek(A, PeekKind::Byte));
+    NEXT(3);
+op_PEEK4S:
+    store(pc[2], peek(A, PeekKind::SignedWord));
+    NEXT(3);
+op_PEEK4U:
+    store(pc[2], peek(A, PeekKind::UnsignedWord));
+    NEXT(3);
+op_POKE:
+    poke(A, B);
+    NEXT(3);
+op_POKE4:
+    poke4(A, B);
+    NEXT(3);
+op_CALL:
+    call_machine_code(A);
+    NEXT(2);
+
+op_ABORT: {
+    object a = A;
+    if (is_sequence(a)) ReportFailure(msg::AbortNotAtom);
+    ExitQuietly(get_machine_integer("abort", a));
+}
+
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef A
+#undef B
+#undef C
+#undef BINARY
+#undef UNARY
+#undef COMPARE_IFW
+}
+
+SymbolRecord* routine_containing(const ILWord* instruction) {
+    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
+        SymbolRecord& r = Symbols.records[k];
+        if (IsRoutineToken(r.token) && r.code && instruction >= r.code && instruction < r.code + r.code[-1])
+            return &r;
+    }
+    return nullptr;
+}

@@ -1,0 +1,284 @@
+// The executor side of the hand-over: literal encodings, the conversion of
+// each routine's IL, and `backend`, which starts the run.
+#include "executor/handover.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "diagnostics/failure.h"
+#include "executor/executor.h"
+#include "executor/il.h"
+#include "executor/messages.h"
+#include "executor/opcodes.h"
+#include "executor/services.h"
+#include "frontend/language.h"
+#include "frontend/source_files.h"
+#include "frontend/startup.h"
+
+namespace msg = executor_messages;
+
+// ---- literal encodings -----------------------------------------------------
+
+enum : std::uint8_t {
+    ENCODED_INT16 = 249,
+    ENCODED_INT24 = 250,
+    ENCODED_INT32 = 251,
+    ENCODED_FLOAT = 252,
+    ENCODED_DOUBLE = 253,
+    ENCODED_SHORT_SEQUENCE = 254,
+    ENCODED_SEQUENCE = 255,
+};
+
+static void put_little_endian(LiteralBuffer& out, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+static std::uint64_t get_little_endian(const std::uint8_t*& cursor, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= std::uint64_t(*cursor++) << (8 * i);
+    return v;
+}
+
+void encode_value(object x, LiteralBuffer& out) {
+    if (is_atom_block(x)) x = normalize_atom(x);
+    if (is_integer(x)) {
+        std::int64_t v = x;
+        if (v >= -2 && v <= 246) {
+            out.push_back(std::uint8_t(v + 2));
+        } else if (v >= -32768 && v <= 32767) {
+            out.push_back(ENCODED_INT16);
+            put_little_endian(out, std::uint64_t(v + 32768), 2);
+        } else if (v >= -8388608 && v <= 8388607) {
+            out.push_back(ENCODED_INT24);
+            put_little_endian(out, std::uint64_t(v + 8388608), 3);
+        } else {
+            out.push_back(ENCODED_INT32);
+            put_little_endian(out, std::uint64_t(v + 2147483648LL), 4);
+        }
+        return;
+    }
+    if (is_atom_block(x)) {
+        double d = atom_value(x);
+        float f = float(d);
+        if (double(f) == d) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            out.push_back(ENCODED_FLOAT);
+            put_little_endian(out, bits, 4);
+        } else {
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            out.push_back(ENCODED_DOUBLE);
+            put_little_endian(out, bits, 8);
+        }
+        return;
+    }
+    const SequenceBlock* s = sequence_block(x);
+    if (s->length <= 255) {
+        out.push_back(ENCODED_SHORT_SEQUENCE);
+        out.push_back(std::uint8_t(s->length));
+    } else {
+        out.push_back(ENCODED_SEQUENCE);
+        put_little_endian(out, std::uint32_t(s->length), 4);
+    }
+    const object* e = elements(s);
+    for (std::int32_t i = 1; i <= s->length; ++i) encode_value(e[i], out);
+}
+
+object decode_value(const std::uint8_t*& cursor) {
+    std::uint8_t b = *cursor++;
+    switch (b) {
+    case ENCODED_INT16: return object(get_little_endian(cursor, 2)) - 32768;
+    case ENCODED_INT24: return object(get_little_endian(cursor, 3)) - 8388608;
+    case ENCODED_INT32: return object(std::uint32_t(get_little_endian(cursor, 4)) - 0x80000000u);
+    case ENCODED_FLOAT: {
+        std::uint32_t bits = std::uint32_t(get_little_endian(cursor, 4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return new_double(f);
+    }
+    case ENCODED_DOUBLE: {
+        std::uint64_t bits = get_little_endian(cursor, 8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return new_double(d);
+    }
+    case ENCODED_SHORT_SEQUENCE:
+    case ENCODED_SEQUENCE: {
+        std::int32_t n = b == ENCODED_SHORT_SEQUENCE ? *cursor++ : std::int32_t(get_little_endian(cursor, 4));
+        SequenceBlock* s = new_sequence(n);
+        object* e = elements(s);
+        for (std::int32_t i = 1; i <= n; ++i) e[i] = decode_value(cursor);
+        return make_sequence(s);
+    }
+    default: return object(b) - 2;
+    }
+}
+
+// ---- convert_code ------------------------------------------------------------
+
+[[noreturn]] static void bad_il(std::int32_t i, ILWord word, ILWord len) {
+    ReportFailure(msg::BadIlOpcode, int(i), int(word), int(len));
+}
+
+// The instruction `distance` words after an op-assignment fetch is the store
+// whose first operand the fetch patches at run time.
+static bool store_follows(const ILWord* p, std::int32_t i, std::int32_t distance,
+                          std::initializer_list<int> stores) {
+    if (i + distance + 1 > p[0]) return false;
+    return std::find(stores.begin(), stores.end(), p[i + distance]) != stores.end();
+}
+
+// Checks of plain-number operands and of the words that run-time rewrites touch.
+static void check_operands(const ILWord* p, std::int32_t i) {
+    ILWord op = p[i];
+    bool sound = true;
+    if (op == STARTLINE) sound = p[i + 1] >= 1 && p[i + 1] <= Lines.count;
+    else if (op == ASSIGN_OP_SUBS || op == PASSIGN_OP_SUBS)
+        sound = store_follows(p, i, 8, {ASSIGN_SUBS, ASSIGN_SUBS_CHECK, ASSIGN_SUBS_I, PASSIGN_SUBS});
+    else if (op == ASSIGN_OP_SLICE || op == PASSIGN_OP_SLICE)
+        sound = store_follows(p, i, 9, {ASSIGN_SLICE, PASSIGN_SLICE});
+    else if (op == FOR || op == FOR_I) {
+        // FOR rewrites the opcode of the ENDFOR just before its exit target.
+        const ILWord* exit = reinterpret_cast<const ILWord*>(p[i + 6]);
+        static constexpr int endfors[] = {ENDFOR_GENERAL, ENDFOR_INT_UP,   ENDFOR_UP,        ENDFOR_DOWN,
+                                          ENDFOR_INT_DOWN, ENDFOR_INT_UP1, ENDFOR_INT_DOWN1};
+        sound = exit - p >= 6 && std::find(std::begin(endfors), std::end(endfors), exit[-5]) != std::end(endfors);
+    }
+    if (!sound) bad_il(i, op, p[0]);
+}
+
+void convert_code(ILWord* p) {
+    const ILWord len = p[0];
+    // Operands are checked as well as opcodes: a symbol number outside the
+    // table or a jump outside the routine would otherwise become a wild address.
+    auto symbol = [&](std::int32_t i, std::int32_t at) {
+        ILWord k = p[at];
+        if (at > len || k < 0 || k > Symbols.count) bad_il(i, k, len);
+        p[at] = k ? reinterpret_cast<ILWord>(&Symbols.records[k]) : 0;
+    };
+    auto jump = [&](std::int32_t i, std::int32_t at) {
+        ILWord j = p[at];
+        if (at > len || j < 1 || j > len) bad_il(i, j, len);
+        p[at] = reinterpret_cast<ILWord>(&p[j]);
+    };
+    auto number = [&](std::int32_t i, std::int32_t at) {
+        if (at > len) bad_il(i, p[i], len);
+    };
+    for (std::int32_t i = 1; i <= len;) {
+        ILWord op = p[i];
+        if (op < 1 || op > MAX_OPCODE) bad_il(i, op, len);
+        const OperandLayout& layout = OpcodeLayouts[op];
+        std::int32_t at = i + 1;
+        switch (layout.form) {
+        case LayoutForm::Rejected: ReportFailure(msg::UnknownIlOpcode);
+        case LayoutForm::Proc: {
+            // PROC r, one argument per parameter, a result unless r is a procedure.
+            symbol(i, at);
+            const SymbolRecord* r = record(p[at]);
+            if (!r || !IsRoutineToken(r->token)) bad_il(i, op, len);
+            std::int32_t operands = r->parameter_count + (r->token != TK_PROC_NAME);
+            for (std::int32_t k = 1; k <= operands; ++k) symbol(i, at + k);
+            at += operands + 1;
+            break;
+        }
+        case LayoutForm::Counted: {
+            // n, then n + 1 symbols (the elements and the target).
+            number(i, at);
+            ILWord n = p[at];
+            if (n < 0 || n >= len) bad_il(i, n, len);
+            for (std::int32_t k = 1; k <= n + 1; ++k) symbol(i, at + k);
+            at += std::int32_t(n) + 2;
+            break;
+        }
+        case LayoutForm::Fixed:
+            for (const char* kind = layout.operands; *kind; ++kind, ++at) {
+                if (*kind == 'S') symbol(i, at);
+                else if (*kind == 'J') jump(i, at);
+                else number(i, at);
+            }
+        }
+        check_operands(p, i);
+        i = at;
+    }
+}
+
+// ---- backend -----------------------------------------------------------------
+
+SymbolRecords Symbols;
+SymbolRecord* TopLevelRecord = nullptr;
+LineTable Lines;
+RunSettings Settings;
+const char* CrashFileName = "vn.err";
+int MessageLanguageIndex = 0;
+
+// Privates plus temporaries of a routine: the words its frame saves.
+static std::int32_t frame_size(const SymbolRecord* r) {
+    std::int32_t n = 0;
+    for (const SymbolRecord* p = r->next; p && p->scope <= SCOPE_PRIVATE; p = p->next) ++n;
+    for (const SymbolRecord* t = r->temporaries; t; t = t->next) ++n;
+    return n;
+}
+
+// The directory part of a file name, up to and including its last separator.
+static std::string directory_part(const std::string& name) {
+    std::size_t end = name.find_last_of("\\/");
+    return end == std::string::npos ? "./" : name.substr(0, end + 1);
+}
+
+void backend(object argument) {
+    if (!is_sequence(argument) || sequence_block(argument)->length != 4) ReportFailure(msg::BackendArgument);
+    const object* blocks = elements(sequence_block(argument));
+    auto* symbols = reinterpret_cast<SymbolRecords*>(get_machine_address("backend", blocks[1]));
+    auto* lines = reinterpret_cast<LineTable*>(get_machine_address("backend", blocks[2]));
+    auto* settings = reinterpret_cast<RunSettings*>(get_machine_address("backend", blocks[3]));
+    auto* literals = reinterpret_cast<LiteralBuffer*>(get_machine_address("backend", blocks[4]));
+    Symbols = *symbols;
+    Settings = *settings;
+    Lines = *lines;
+
+    auto address_of = [](SymbolRecord* number) {
+        std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
+        return k ? &Symbols.records[k] : nullptr;
+    };
+    std::int32_t largest_frame = 1;
+    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
+        SymbolRecord& s = Symbols.records[k];
+        s.next = address_of(s.next);
+        if (s.mode == MODE_NORMAL) {
+            s.value = NO_VALUE;
+            if (IsRoutineToken(s.token) && s.code) {
+                convert_code(s.code);
+                ++s.code;  // past the count word
+                s.temporaries = address_of(s.temporaries);
+                if (std::strcmp(s.name, "_toplevel_") == 0) TopLevelRecord = &s;
+            }
+        } else if (s.mode == MODE_CONSTANT && s.literal) {
+            const std::uint8_t* cursor = s.literal;
+            s.value = decode_value(cursor);
+            s.literal = nullptr;
+        }
+    }
+    // Frames are sized from the records themselves, so the stack limit holds
+    // whatever the compiler counted.
+    for (std::int32_t k = 1; k <= Symbols.count; ++k)
+        if (IsRoutineToken(Symbols.records[k].token) && Symbols.records[k].code)
+            largest_frame = std::max(largest_frame, frame_size(&Symbols.records[k]));
+    Settings.max_frame_size = std::max(Settings.max_frame_size, largest_frame);
+    literals->clear();
+    literals->shrink_to_fit();
+
+    // Run-time start-up.
+    CrashFileName = "vn.err";
+    InstallDir = FindInstallDir();
+    if (Settings.file_count >= 1) MainFileDir = directory_part(Settings.file_names[1]);
+    MessageLanguageIndex = UiLanguage - 1;
+    rt_install_interrupt_handlers();
+    ExecutorCallStack.allocate(INITIAL_CALL_STACK_WORDS);
+    if (!TopLevelRecord) ReportFailure(msg::UnknownIlOpcode);
+    execute(TopLevelRecord->code);
+    ExitProgram(0);
+}

@@ -1,0 +1,20 @@
+// Reading the operands of executed IL. An S operand is the address of a
+// SymbolRecord whose first field is its value word; a J operand is the
+// address of the word to continue at.
+#pragma once
+
+#include "executor/handover.h"
+
+inline SymbolRecord* record(ILWord w) { return reinterpret_cast<SymbolRecord*>(w); }
+// The value word of an S operand: one load.
+inline object& value_of(ILWord w) { return reinterpret_cast<SymbolRecord*>(w)->value; }
+inline ILWord* jump_target(ILWord w) { return reinterpret_cast<ILWord*>(w); }
+
+// The address of an element slot, kept in a temporary's value word by the
+// nested-assignment opcodes. Slots lie inside the 4 GiB object region and are
+// 4-byte aligned, so offset / 4 is below 2^30: a non-negative integer object,
+// which the temporary can hold, save and release like any other value.
+inline object slot_reference(const object* slot) { return object(region_offset(slot) >> 2); }
+inline object* slot_address(object reference) {
+    return reinterpret_cast<object*>(object_region_base + (std::uint32_t(reference) << 2));
+}

@@ -1,0 +1,53 @@
+// Entry points of run-time services that later parts of the run-time library
+// provide: console, files, formatted output, machine functions, C routines,
+// processes, the tracer and the profiler. Until then each one ends the run
+// with a clear message naming the service; none pretends to have worked.
+#include <csignal>
+
+#include "diagnostics/failure.h"
+#include "executor/services.h"
+#include "platform/cp866.h"
+#include "runtime/pending.h"
+
+void service_not_available(const char* service) {
+    ReportFailure(MessagePair{"%s is not available yet in this version of Vorlan",
+                              "%s в этой версии Vorlan пока недоступно"_cp866},
+                  service);
+}
+
+void rt_print(object, object) { service_not_available("print()"); }
+object rt_gets(object) { service_not_available("gets()"); }
+object rt_getc(object) { service_not_available("getc()"); }
+object rt_open(object, object) { service_not_available("open()"); }
+void rt_close(object) { service_not_available("close()"); }
+void rt_printf(object, object, object) { service_not_available("printf()"); }
+object rt_sprintf(object, object) { service_not_available("sprintf()"); }
+void rt_clear_screen() { service_not_available("clear_screen()"); }
+void rt_position(object, object) { service_not_available("position()"); }
+object rt_get_key() { service_not_available("get_key()"); }
+object rt_date() { service_not_available("date()"); }
+object rt_time() { service_not_available("time()"); }
+object rt_getenv(object) { service_not_available("getenv()"); }
+object rt_command_line() { service_not_available("command_line()"); }
+void rt_system(object, object) { service_not_available("system()"); }
+object rt_system_exec(object, object) { service_not_available("system_exec()"); }
+object rt_machine_func(object, object) { service_not_available("machine_func()"); }
+void rt_machine_proc(object, object) { service_not_available("machine_proc()"); }
+void rt_mem_copy(object, object, object) { service_not_available("mem_copy()"); }
+void rt_mem_set(object, object, object) { service_not_available("mem_set()"); }
+void rt_c_proc(object, object) { service_not_available("c_proc()"); }
+object rt_c_func(object, object) { service_not_available("c_func()"); }
+void rt_trace(object) { service_not_available("trace()"); }
+void rt_profile(object) { service_not_available("profile()"); }
+
+// The trace screen and the trace file can only be switched on by trace(),
+// which is not available yet; these act only while one of them is on.
+void rt_trace_line(std::int32_t) {}
+void rt_display_var(SymbolRecord*) {}
+void rt_erase_private_names(SymbolRecord*) {}
+void rt_erase_symbol(SymbolRecord*) {}
+void rt_update_globals() {}
+
+// Until crash handling exists the interrupt key and machine faults keep the
+// host's default dispositions: both end the process at once.
+void rt_install_interrupt_handlers() {}
