@@ -175,10 +175,7 @@ const char* const OpcodeNames[MAX_OPCODE + 1] = {
 namespace {
 
 // One row per layout, listing the opcodes that have it.
-struct LayoutRow {
-    OperandLayout layout;
-    std::array<int, 56> opcodes;  // zero-terminated
-};
+using LayoutRow = OpcodeRow<OperandLayout, 56>;
 
 constexpr LayoutRow LayoutRows[] = {
     {{LayoutForm::Fixed, ""},
@@ -225,17 +222,6 @@ constexpr LayoutRow LayoutRows[] = {
     {{LayoutForm::Rejected, ""}, {SC2_NULL, ASSIGN_SUBS2, END_PARAM_CHECK}},
 };
 
-constexpr std::array<OperandLayout, MAX_OPCODE + 1> BuildLayouts() {
-    std::array<OperandLayout, MAX_OPCODE + 1> layouts{};
-    for (auto& l : layouts) l = {LayoutForm::Rejected, ""};
-    for (const LayoutRow& row : LayoutRows)
-        for (int op : row.opcodes) {
-            if (op == 0) break;
-            layouts[op] = row.layout;
-        }
-    return layouts;
-}
-
 constexpr bool EveryOpcodeHasOneLayout() {
     int seen[MAX_OPCODE + 1] = {};
     for (const LayoutRow& row : LayoutRows)
@@ -251,7 +237,8 @@ static_assert(EveryOpcodeHasOneLayout(), "each opcode is listed in exactly one l
 
 }  // namespace
 
-constinit const std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts = BuildLayouts();
+constinit const std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts =
+    OpcodeTableFromRows(LayoutRows, OperandLayout{LayoutForm::Rejected, ""});
 
 int FixedInstructionLength(int op) {
     const OperandLayout& layout = OpcodeLayouts[op];
