@@ -118,7 +118,7 @@ TEST_F(SourceFilesTest, MainFileFoundAlongPath) {
 TEST_F(SourceFilesTest, IncludeSearchOrder) {
     MainFileDir = dir_ + "/main/";
     InstallDir = dir_ + "/install";
-    std::string vlinc = " \t" + dir_ + "/inc1/ :" + dir_ + "/inc2";
+    std::string vlinc = " \t" + dir_ + "/inc1\\ :" + dir_ + "/inc2/";
     ScopedEnv env("VLINC", vlinc.c_str());
     // Each step adds the file to a place searched earlier than the last.
     const char* places[] = {"install/include", "inc2", "inc1", "main"};
@@ -176,6 +176,17 @@ TEST_F(SourceFilesTest, IncludedFileIsScannedInPlaceAndNamespaceBound) {
     EXPECT_EQ(SourceLineList[1].repeat, 2);
     EXPECT_EQ(SourceLineList[2].record.line, 3);
     EXPECT_EQ(SourceLineList[2].record.file, 1);
+}
+
+TEST_F(SourceFilesTest, ErrorInIncludedFileNamesThePathThatOpenedIt) {
+    Write("main.vnw", "include lib.vn\n");
+    Write("lib.vn", "x = 1\ny = #ff\n");
+    std::string report = CompileErrorReport([] {
+        CurrentFileHandle = ResolveMainFile("main");
+        LoadNextLine();
+        ScanProgram();
+    });
+    EXPECT_EQ(report.substr(0, report.find('\n', report.find('\n') + 1)), "./lib.vn:2\nhex number not formed correctly");
 }
 
 TEST_F(SourceFilesTest, QuotedNameAndRussianNamespace) {
