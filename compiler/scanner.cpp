@@ -41,8 +41,9 @@ constexpr std::array<int, 256> BuildByteClassTable() {
 }
 
 constexpr std::array<unsigned char, 256> BuildNameByteTable() {
+    constexpr std::array<int, 256> classes = BuildByteClassTable();
     std::array<unsigned char, 256> t{};
-    for (int b = 1; b < 256; ++b) t[b] = BuildByteClassTable()[b] == CC_LETTER || BuildByteClassTable()[b] == CC_DIGIT;
+    for (int b = 1; b < 256; ++b) t[b] = classes[b] == CC_LETTER || classes[b] == CC_DIGIT;
     t['_'] = 1;
     return t;
 }
