@@ -1,0 +1,41 @@
+// The host side of the file services: the console device, byte-range locks,
+// directory listings and the current directory. Streams themselves are the
+// C library's buffered streams; these calls cover what the C library lacks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A stream on the console device for a C open mode: the controlling
+// terminal, or without one a duplicate of standard input (read modes) or
+// standard error (write modes). nullptr when neither can be had.
+std::FILE* open_console_device(const char* mode);
+
+// Asks, without waiting, for a lock on `length` bytes from `first` of the
+// stream's file (exclusive when the stream may write, shared otherwise).
+// True when it was granted.
+bool lock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);
+// Releases such a range.
+void unlock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);
+
+// One entry of a directory listing, with the last-write time broken down in
+// local time (seconds rounded down to even, as the packed DOS form keeps them).
+struct DirectoryEntry {
+    std::string name;
+    bool read_only, hidden, system, volume, directory, archive;
+    std::uint64_t size;
+    int year, month, day, hour, minute, second;
+};
+
+// Lists `name`: a directory gives its entries, a file gives itself, and a
+// last part holding '*' or '?' gives the matching entries of its directory
+// (letters compared without regard to case; "*.*" matches every name).
+// False when nothing could be listed.
+bool list_directory(const std::string& name, std::vector<DirectoryEntry>& entries);
+
+// The current directory, or false when it does not fit in `limit` bytes
+// (terminator included) or is unavailable.
+bool current_directory(std::string& out, std::size_t limit);
+bool change_directory(const std::string& name);
