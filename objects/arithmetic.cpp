@@ -187,7 +187,7 @@ object floor_of(object q) {
 
 }  // namespace
 
-const std::array<OperationRow, MAX_OPCODE + 1> OperationTable = build_table();
+constinit const std::array<OperationRow, MAX_OPCODE + 1> OperationTable = build_table();
 
 void arithmetic_failure(ArithmeticFailure failure) { ReportFailure(kFailureMessages[int(failure)]); }
 
