@@ -138,7 +138,7 @@ bool IsOptionEnd(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // ---- the top level --------------------------------------------------------
 
 void ParseTopLevelStatement(StatementParser parse, Token t) {
-    BeginSourceLine(true);
+    BeginSourceLine();
     parse(t);
     ThreadJumps();
 }
@@ -203,6 +203,22 @@ constexpr TopLevelRow TopLevel[] = {
     {TK_ILLEGAL, [](Token) { ReportCompileError(MsgIllegalCharacter); }},
 };
 
+// Puts constant s back at the head of its hash chain after its value. The
+// token that ended the value was read while s was hidden: when it names s,
+// the lookup made an undefined entry for it, which s replaces.
+void ShowConstant(int s) {
+    Token next = GetToken();
+    if (next.kind == TK_VARIABLE && SymbolTable[next.symbol].scope == SCOPE_UNDEFINED &&
+        SymbolTable[next.symbol].name == SymbolTable[s].name) {
+        UnhashSymbol(next.symbol);
+        next.symbol = s;
+    }
+    UngetToken(next);
+    int hash = SymbolTable[s].hash;
+    SymbolTable[s].bucket_next = HashBuckets[hash];
+    HashBuckets[hash] = s;
+}
+
 }  // namespace
 
 int ShadowSymbol(int s, int token, int scope, int var_no, int type) {
@@ -214,6 +230,8 @@ int ShadowSymbol(int s, int token, int scope, int var_no, int type) {
 }
 
 void ParseProgram() {
+    CurrentRoutine = TopLevelRoutine;
+    SymbolTable[TopLevelRoutine].routine_use = 1;
     for (;;) {
         Token t = GetToken();
         if (t.kind == TK_EOF) {
@@ -252,12 +270,10 @@ void ParseDeclarationList(int type, bool isGlobal) {
             SymbolTable[s].mode = MODE_CONSTANT;
             UnhashSymbol(s);
             ExpectToken(EQUALS);
-            BeginSourceLine(false);
+            BeginQuietSourceLine();
             EmitOperand(s);
             Expr();
-            int hash = SymbolTable[s].hash;
-            SymbolTable[s].bucket_next = HashBuckets[hash];
-            HashBuckets[hash] = s;
+            ShowConstant(s);
             SymbolTable[s].usage = USAGE_WRITTEN;
             EmitInstruction(ASSIGN);
         }
@@ -278,7 +294,7 @@ void ParseRoutine(int kind, bool isGlobal) {
     CurrentRoutine = r;
     TempCount = 0;
     StartRoutineEntry(r, kind, isGlobal);
-    BeginSourceLine(false);
+    BeginQuietSourceLine();
     ExpectToken(TK_LPAREN);
     PrivateCount = 0;
     std::vector<int> parameters = ParseParameters();
@@ -311,7 +327,7 @@ void ParseRoutine(int kind, bool isGlobal) {
     ExpectToken(kind);
 
     if (kind == TK_PROCEDURE) {
-        BeginSourceLine(true);
+        BeginSourceLine();
         if (TraceOn) {
             EmitInstruction(ERASE_PRIVATE_NAMES);
             EmitWord(r);

@@ -130,9 +130,18 @@ void Statement_list() {
             DropInitMarks();
             return;
         }
-        BeginSourceLine(true);
+        BeginSourceLine();
         parse(t);
     }
+}
+
+void BeginQuietSourceLine() {
+    // STARTLINE is written only while tracing or profiling is on.
+    bool trace = TraceOn, profile = ProfileOn;
+    TraceOn = ProfileOn = false;
+    BeginSourceLine();
+    TraceOn = trace;
+    ProfileOn = profile;
 }
 
 void DropInitMarks() {
@@ -315,12 +324,12 @@ void ParseIf() {
     while (t.kind == TK_ELSIF) {
         closeBranch();
         patchFalseJumps();
-        BeginSourceLine(true);
+        BeginSourceLine();
         parseBranch();
         t = GetToken();
     }
     if (t.kind == ELSE) {
-        BeginSourceLine(false);
+        BeginQuietSourceLine();
         closeBranch();
         patchFalseJumps();
         Statement_list();
@@ -352,7 +361,7 @@ void ParseWhile() {
     Statement_list();
     ExpectToken(TK_END);
     ExpectToken(WHILE);
-    BeginSourceLine(true);
+    BeginSourceLine();
     EmitInstruction(ENDWHILE);
     EmitWord(top);
     LoopDepth--;
@@ -412,7 +421,7 @@ void ParseFor() {
     Statement_list();
     ExpectToken(TK_END);
     ExpectToken(FOR);
-    BeginSourceLine(true);
+    BeginSourceLine();
     OpArg1 = v;
     OpArg2 = bodyJump + 1;
     EmitInstruction(by ? ENDFOR_GENERAL : ENDFOR_INT_UP1);
