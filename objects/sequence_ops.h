@@ -49,11 +49,12 @@ inline object length(object s) {
 }
 
 enum class SubscriptUse { Reading, Assigning };
-// The position 1..length of an index that is not an in-range integer: an
-// atom is truncated toward zero; anything out of range or a sequence fails
-// with the message of `use`.
+// The position 1..length of any index: an integer, or an atom truncated
+// toward zero; an index out of range or a sequence fails with the message of
+// `use`. The out-of-line path of checked_position.
 std::int32_t subscript_position(SubscriptUse use, const SequenceBlock* s, object index);
 
+// The same with the in-range integer tested inline.
 inline std::int32_t checked_position(SubscriptUse use, const SequenceBlock* s, object index) {
     // One unsigned test covers both 1 <= i and i <= length.
     if (is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) return index;
