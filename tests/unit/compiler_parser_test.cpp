@@ -233,6 +233,24 @@ const ShapeCase ShapeCases[] = {
      "object x, y\nif 1 then y = x end if\ny = x\ny = x\n", "_toplevel_",
      "IF 1 @9\nGLOBAL_INIT_CHECK x\nASSIGN x y\nGLOBAL_INIT_CHECK x\nASSIGN x y\nASSIGN x y\n"
      "RETURNT\n"},
+    {"RedefinedBuiltinMeansTheNewRoutine",
+     "procedure length(object x)\n? x\nend procedure\nlength(1)\n", "_toplevel_",
+     "PROC length 1\nRETURNT\n"},
+
+    // Tracing.
+    {"TracedAssignment", "with trace\nobject x\nx = 1\n", "_toplevel_",
+     "STARTLINE 3\nASSIGN 1 x\nDISPLAY_VAR x\nRETURNT\n"},
+    {"TracedRoutine", "with trace\nprocedure p(object a)\nend procedure\n", P,
+     "ERASE_PRIVATE_NAMES p\nDISPLAY_VAR a\nUPDATE_GLOBALS\nSTARTLINE 3\nERASE_PRIVATE_NAMES p\n"
+     "RETURNP p\n"},
+    {"ElseLineHasNoStartline",
+     "with trace\nprocedure p(object a)\nif a then\n? 1\nelse\n? 2\nend if\nend procedure\n", P,
+     "ERASE_PRIVATE_NAMES p\nDISPLAY_VAR a\nUPDATE_GLOBALS\nSTARTLINE 3\nIF a @18\nSTARTLINE 4\n"
+     "QPRINT 1 1\nELSE @23\nSTARTLINE 6\nQPRINT 1 2\nSTARTLINE 8\nERASE_PRIVATE_NAMES p\nRETURNP p\n"},
+    {"TracedLoop", "with trace\nfor i = 1 to 2 do\nend for\n", "_toplevel_",
+     "STARTLINE 2\nFOR_I 1 2 1 _toplevel_ i @19\nDISPLAY_VAR i\nSTARTLINE 3\n"
+     "ENDFOR_INT_UP1 @10 2 i 1\nERASE_SYMBOL i\nRETURNT\n"},
+
     {"TypeCallAfterAssignment",
      "type small(integer n)\nreturn n < 10\nend type\nsmall s\ns = 5\n", "_toplevel_",
      "ASSIGN_I 5 s\nPROC small s t1\nTYPE_CHECK\nRETURNT\n"},
@@ -389,6 +407,24 @@ TEST_F(ParserTest, LoopVariableMayHideABuiltinForTheLoopOnly) {
     std::string listing = Listing();
     EXPECT_NE(listing.find("QPRINT 1 length\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("LENGTH {1,2} t"), std::string::npos) << listing;
+}
+
+TEST_F(ParserTest, GlobalsOfAnIncludedFileAreVisible) {
+    Write("lib.vnw",
+          "global integer x, y\nglobal constant c = 1\nglobal procedure q()\nend procedure\n");
+    Compile("include lib.vnw\nx = c\ny = c\nq()\n");
+    EXPECT_EQ(Listing(), "ASSIGN 1 c\nASSIGN_I c x\nASSIGN_I c y\nPROC q\nRETURNT\n");
+}
+
+TEST_F(ParserTest, FileLocalNamesStayInTheirFile) {
+    Write("lib.vnw", "integer hidden\nhidden = 1\n");
+    EXPECT_EQ(ErrorReport("include lib.vnw\nhidden = 2\n").substr(0, 40),
+              "main.vnw:2\nhidden has not been declared\n");
+}
+
+TEST_F(ParserTest, FrameSizeCountsPrivatesAndTemporaries) {
+    Compile("procedure p(object a, object b)\nobject c\nc = a + b\nend procedure\n");
+    EXPECT_EQ(MaxFrameSize, 4);  // a, b, c and the temporary of the sum
 }
 
 TEST_F(ParserTest, RussianAndEnglishKeywordsMix) {
