@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compiler/emitter.h"
+#include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "executor/handover.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
@@ -117,8 +120,11 @@ void FrontEndMain() {
     TraceOn = ProfileOn = ProfileTimeOn = false;
     TypeCheckOn = WarningsOn = true;
     InstallPredefinedNames();
+    ResetParser();
+    InitEmitter();
     LoadNextLine();
-    FinishRun(0);
+    ParseProgram();
+    HandOverProgram();
 }
 
 void StartVnw(int argc, char** argv) {
