@@ -405,6 +405,7 @@ std::string ReadOptionWord() {
 }
 
 void ResetParser() {
+    NestingDepth = 0;
     ShortCircuitDepth = 0;
     ShortCircuitSeen = false;
     LastScKind = 0;

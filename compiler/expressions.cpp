@@ -29,6 +29,17 @@ int TargetSubsDepth = -1;
 int CallEffects = 0;
 std::vector<int> InitMarkStack;
 int BlockDepth = 0;
+int NestingDepth = 0;
+
+// Not in the message catalogue: the nesting limit guards the host's stack.
+static const MessagePair TooDeeplyNested = {
+    "expressions or statements are nested too deeply",
+    "выражения или операторы вложены слишком глубоко"_cp866,
+};
+
+NestingLevel::NestingLevel() {
+    if (++NestingDepth > MaxNestingDepth) ReportCompileError(TooDeeplyNested);
+}
 
 namespace {
 
@@ -303,6 +314,7 @@ Token ParseComparison() {
 // (then / do), SC2_NULL makes that operand the condition itself, and the if
 // and while parsers retarget the last SC1 at their own branch targets.
 void Expr() {
+    NestingLevel level;
     int op = 0;
     int patch = 0;
     Token t;

@@ -113,6 +113,21 @@ void EmitInitCheck(int s, bool isRead);
 
 // ---- Parser state (reset by ResetParser) --------------------------------
 
+// Expressions and statement lists being parsed, one inside the other. The
+// parser is recursive, so a program nested deeper than MaxNestingDepth is a
+// compile error rather than an exhausted stack.
+extern int NestingDepth;
+inline constexpr int MaxNestingDepth = 1000;
+
+// Counts one level of nesting for as long as it lives.
+class NestingLevel {
+public:
+    NestingLevel();
+    ~NestingLevel() { NestingDepth--; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 // Above 0: `and` / `or` compile with short-circuit jumps (if/elsif/while
 // conditions); call arguments, subscripts and sequence lists subtract 1.
 extern int ShortCircuitDepth;

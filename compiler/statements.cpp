@@ -120,6 +120,7 @@ StatementParser FindStatementParser(int kind) {
 }
 
 void Statement_list() {
+    NestingLevel level;
     BlockDepth++;
     for (;;) {
         Token t = GetToken();

@@ -422,6 +422,19 @@ TEST_F(ParserTest, FileLocalNamesStayInTheirFile) {
               "main.vnw:2\nhidden has not been declared\n");
 }
 
+TEST_F(ParserTest, NestingDeeperThanTheLimitIsAnError) {
+    const std::string message = "expressions or statements are nested too deeply\n";
+    std::string parens = "? " + std::string(MaxNestingDepth, '(') + "1" +
+                         std::string(MaxNestingDepth, ')') + "\n";
+    std::string report = ErrorReport(parens);
+    EXPECT_EQ(report.substr(0, 11 + message.size()), "main.vnw:1\n" + message);
+    std::string ifs;
+    for (int i = 0; i <= MaxNestingDepth; i++) ifs += "if 1 then\n";
+    std::string where = "main.vnw:" + std::to_string(MaxNestingDepth + 1) + "\n";
+    report = ErrorReport(ifs);
+    EXPECT_EQ(report.substr(0, where.size() + message.size()), where + message);
+}
+
 TEST_F(ParserTest, FrameSizeCountsPrivatesAndTemporaries) {
     Compile("procedure p(object a, object b)\nobject c\nc = a + b\nend procedure\n");
     EXPECT_EQ(MaxFrameSize, 4);  // a, b, c and the temporary of the sum
