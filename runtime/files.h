@@ -43,11 +43,16 @@ FileSlot& GetFileSlot(object file, int need);
 // The write-cached slot for `file` (the one printf and print write through).
 FileSlot& WritableSlot(object file);
 
-// ---- writing -------------------------------------------------------------------
+// ---- writing and the console ----------------------------------------------------
+// All console traffic of the file and formatting services passes through
+// these; the console layer takes them over.
 
-// Writes bytes to a stream. Standard output and standard error are where
-// the console writer takes over; everything written to them goes through here.
+// Writes bytes to a stream; standard output and standard error are the console's.
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n);
+int ConsoleColumns();   // of the active screen
+int ConsoleRows();
+int ConsoleWaitKey();   // waits for one key
+void ConsoleClear();
 
 // ---- character strings -----------------------------------------------------------
 

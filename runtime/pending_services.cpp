@@ -15,13 +15,6 @@ void service_not_available(const char* service) {
                   service);
 }
 
-void rt_print(object, object) { service_not_available("print()"); }
-object rt_gets(object) { service_not_available("gets()"); }
-object rt_getc(object) { service_not_available("getc()"); }
-object rt_open(object, object) { service_not_available("open()"); }
-void rt_close(object) { service_not_available("close()"); }
-void rt_printf(object, object, object) { service_not_available("printf()"); }
-object rt_sprintf(object, object) { service_not_available("sprintf()"); }
 void rt_clear_screen() { service_not_available("clear_screen()"); }
 void rt_position(object, object) { service_not_available("position()"); }
 object rt_get_key() { service_not_available("get_key()"); }

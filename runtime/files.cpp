@@ -1,0 +1,407 @@
+// The file table and the built-in file and text I/O.
+//
+// Streams are the C library's; text mode is ours: reading a text stream
+// drops carriage returns and stops at byte 26, writing passes bytes as they
+// are. Two one-entry caches remember the slot last read and the slot last
+// written, so a loop of getc or puts on one file skips the number check.
+#include "runtime/files.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "diagnostics/failure.h"
+#include "executor/services.h"
+#include "objects/sequence_ops.h"
+#include "platform/cp866.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace msg {
+constexpr MessagePair SequenceInString{"sequence found inside character string",
+                                       "в строке текста не допускаются вложенные ряды"_cp866};
+constexpr MessagePair FileNumberNotAtom{"file number must be an atom", "номер файла должен быть типа атом"_cp866};
+constexpr MessagePair BadFileNumber{"bad file number (%ld)", "неверный номер файла (%ld)"_cp866};
+constexpr MessagePair FileNotOpen{"file number %d is not open", "файл номер %d не открыт"_cp866};
+constexpr MessagePair WrongFileMode{"wrong file mode for attempted operation",
+                                    "режим файла должен отвечать предпринимаемой операции"_cp866};
+constexpr MessagePair OpenModeNotSequence{"open mode must be a sequence",
+                                          "режим открытия файла должен задаваться в ряде"_cp866};
+constexpr MessagePair OpenNameNotSequence{"device or file name must be a sequence",
+                                          "имя файла или устройства должно задаваться в ряде"_cp866};
+constexpr MessagePair OpenNameTooLong{"file name for open() is too long",
+                                      "имя файла, поданное в функцию open(), слишком длинное"_cp866};
+constexpr MessagePair InvalidOpenMode{"invalid open mode", "неверный режим открытия файла"_cp866};
+constexpr MessagePair TooManyOpenFiles{"can't open -- too many open files",
+                                       "не могу открыть -- слишком много файлов уже открыто"_cp866};
+constexpr MessagePair WhereNotOpen{"file must be open for where()",
+                                   "перед вызовом where() должен быть открыт файл"_cp866};
+constexpr MessagePair WhereFailed{"where() failed on this file", "отказ where() на данном файле"_cp866};
+constexpr MessagePair SeekNotOpen{"file must be open for seek()", "перед вызовом seek() должен быть открыт файл"_cp866};
+constexpr MessagePair LockRange{"3rd argument to lock_file must be a sequence of length 0 or 2",
+                                "3-ий аргумент lock_file() должен быть рядом длины 0 или 2"_cp866};
+constexpr MessagePair UnlockRange{"2nd argument to unlock_file must be a sequence of length 0 or 2",
+                                  "2-ой аргумент unlock_file() должен быть рядом длины 0 или 2"_cp866};
+constexpr MessagePair DirNameTooLong{"name for dir() is too long", "имя для dir() слишком длинное"_cp866};
+constexpr MessagePair NoCurrentDirectory{"current directory not available", "текущий каталог недоступен"_cp866};
+// The dispatcher passes compound arguments unchecked; a malformed one stops here.
+constexpr MessagePair BadMachineArgument{"machine code %d needs a sequence of %d values",
+                                         "машинному коду %d нужен ряд из %d величин"_cp866};
+}  // namespace msg
+
+// The open modes: the mode as written, the C mode it opens the stream with,
+// the access bits and whether the stream is in text mode.
+struct OpenMode {
+    const char* mode;
+    const char* stream_mode;
+    int access;
+    bool text;
+};
+constexpr OpenMode OpenModes[] = {
+    {"r", "r", ACCESS_READ, true},
+    {"rb", "rb", ACCESS_READ, false},
+    {"w", "w", ACCESS_WRITE, true},
+    {"wb", "wb", ACCESS_WRITE, false},
+    {"a", "a", ACCESS_WRITE | ACCESS_APPEND, true},
+    {"ab", "ab", ACCESS_WRITE | ACCESS_APPEND, false},
+    {"u", "r+", ACCESS_READ | ACCESS_WRITE, true},
+    {"ub", "r+b", ACCESS_READ | ACCESS_WRITE, false},
+};
+
+// The one-entry caches: the file number last read from / written to, and its
+// slot. An integer argument equal to the number hits; NO_VALUE marks empty.
+object ReadCacheNumber = NO_VALUE;
+FileSlot* ReadCacheSlot = nullptr;
+object WriteCacheNumber = NO_VALUE;
+FileSlot* WriteCacheSlot = nullptr;
+
+void EmptyCaches() { ReadCacheNumber = WriteCacheNumber = NO_VALUE; }
+
+// Puts converts through one shared buffer, a piece of at most 1039 bytes at a time.
+constexpr std::int32_t PUT_PIECE = 1039;
+char PutBuffer[PUT_PIECE + 1];
+
+// A line is gathered in this many bytes before it grows byte by byte.
+constexpr std::size_t LINE_BUFFER = 1040;
+
+// The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
+// pushed back so that every later read of a text stream ends there too.
+inline int ReadByte(FileSlot& slot) {
+    int c = std::getc(slot.stream);
+    if (!slot.text) return c;
+    while (c == '\r') c = std::getc(slot.stream);
+    if (c == 26) {
+        std::ungetc(c, slot.stream);
+        return EOF;
+    }
+    return c;
+}
+
+FileSlot& ReadableSlot(object file) {
+    if (file == ReadCacheNumber) return *ReadCacheSlot;
+    FileSlot& slot = GetFileSlot(file, ACCESS_READ);
+    ReadCacheNumber = CheckFileNumber(file);
+    ReadCacheSlot = &slot;
+    return slot;
+}
+
+// Element `at` of a compound machine-code argument of `count` values.
+object ArgumentPart(int code, object argument, std::int32_t count, std::int32_t at) {
+    if (!is_sequence(argument) || sequence_block(argument)->length != count)
+        ReportFailure(msg::BadMachineArgument, code, int(count));
+    return elements(sequence_block(argument))[at];
+}
+
+// The inclusive byte range {first, last} of a lock request; an empty range is the whole file.
+struct ByteRange {
+    std::uint32_t first, last;
+};
+ByteRange LockRange(object range, const MessagePair& wrong_length) {
+    if (!is_sequence(range)) ReportFailure(wrong_length);
+    const SequenceBlock* s = sequence_block(range);
+    if (s->length == 0) return {0, 4294967294u};
+    if (s->length != 2) ReportFailure(wrong_length);
+    return {std::uint32_t(get_machine_integer("lock_file", elements(s)[1])),
+            std::uint32_t(get_machine_integer("lock_file", elements(s)[2]))};
+}
+
+// A name argument as bytes; an atom names a one-byte name.
+std::string NameBytes(object name) {
+    return is_sequence(name) ? CharacterString(name) : std::string(1, char(ByteOf(name)));
+}
+
+}  // namespace
+
+FileSlot FileTable[FILE_TABLE_SIZE] = {
+    {stdin, ACCESS_READ, true},
+    {stdout, ACCESS_WRITE, true},
+    {stderr, ACCESS_WRITE, true},
+};
+bool ConsoleDeviceOpened = false;
+
+void InitFileTable() {
+    EmptyCaches();
+    for (int i = 3; i < FILE_TABLE_SIZE; ++i) {
+        if (FileTable[i].access != 0) std::fclose(FileTable[i].stream);
+        FileTable[i] = FileSlot{nullptr, 0, false};
+    }
+    FileTable[0] = {stdin, ACCESS_READ, true};
+    FileTable[1] = {stdout, ACCESS_WRITE, true};
+    FileTable[2] = {stderr, ACCESS_WRITE, true};
+}
+
+int CheckFileNumber(object file) {
+    if (is_integer(file)) {
+        if (file < 0 || file >= FILE_TABLE_SIZE) ReportFailure(msg::BadFileNumber, long(file));
+        return file;
+    }
+    if (is_sequence(file)) ReportFailure(msg::FileNumberNotAtom);
+    std::int64_t n = get_machine_address("", file);
+    if (n < 0 || n >= FILE_TABLE_SIZE) ReportFailure(msg::BadFileNumber, long(n));
+    return int(n);
+}
+
+FileSlot& GetFileSlot(object file, int need) {
+    int n = CheckFileNumber(file);
+    FileSlot& slot = FileTable[n];
+    if (slot.access & need) return slot;
+    if (slot.access == 0) ReportFailure(msg::FileNotOpen, n);
+    ReportFailure(msg::WrongFileMode);
+}
+
+FileSlot& WritableSlot(object file) {
+    if (file == WriteCacheNumber) return *WriteCacheSlot;
+    FileSlot& slot = GetFileSlot(file, ACCESS_WRITE);
+    WriteCacheNumber = CheckFileNumber(file);
+    WriteCacheSlot = &slot;
+    return slot;
+}
+
+// ---- writing -----------------------------------------------------------------------
+
+// ---- the console, until the console layer takes over ------------------------------
+// Standard output and standard error are the console's streams and all
+// console traffic passes through these few routines; for now they stand in
+// with the streams themselves and an 80 by 25 screen.
+
+void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) { std::fwrite(bytes, 1, n, stream); }
+int ConsoleColumns() { return 80; }
+int ConsoleRows() { return 25; }
+int ConsoleWaitKey() {
+    std::fflush(stdout);
+    return std::getchar();
+}
+void ConsoleClear() {}
+
+// ---- character strings ---------------------------------------------------------------
+
+unsigned char ByteOf(object x) { return static_cast<unsigned char>(get_machine_integer("", x)); }
+
+void ConvertBytes(const SequenceBlock* s, std::int32_t first, std::int32_t count, char* out) {
+    const object* e = elements(s) + first;
+    for (std::int32_t i = 0; i < count; ++i) {
+        object x = e[i];
+        if (is_integer(x)) {
+            out[i] = char(x);
+            continue;
+        }
+        if (is_sequence(x)) ReportFailure(msg::SequenceInString);
+        out[i] = char(ByteOf(x));
+    }
+}
+
+std::string CharacterString(object s) {
+    const SequenceBlock* b = sequence_block(s);
+    std::string bytes(std::size_t(b->length), '\0');
+    ConvertBytes(b, 1, b->length, bytes.data());
+    return bytes;
+}
+
+object BytesToSequence(const char* bytes, std::size_t n) {
+    SequenceBlock* s = new_sequence(std::int32_t(n));
+    object* e = elements(s) + 1;
+    for (std::size_t i = 0; i < n; ++i) e[i] = static_cast<unsigned char>(bytes[i]);
+    return make_sequence(s);
+}
+
+object WholeNumber(std::int64_t n) {
+    return n >= INTEGER_MIN && n <= INTEGER_MAX ? object(n) : new_double(double(n));
+}
+
+// ---- built-in routines ------------------------------------------------------------------
+
+object OpenFile(object name, object mode) {
+    if (!is_sequence(mode)) ReportFailure(msg::OpenModeNotSequence);
+    if (!is_sequence(name)) ReportFailure(msg::OpenNameNotSequence);
+    if (sequence_block(name)->length + 1 > 255) ReportFailure(msg::OpenNameTooLong);
+    std::string file_name = CharacterString(name);
+    if (sequence_block(mode)->length > 3) ReportFailure(msg::InvalidOpenMode);
+    std::string mode_text = CharacterString(mode);
+    const OpenMode* how = nullptr;
+    for (const OpenMode& m : OpenModes)
+        if (mode_text == m.mode) how = &m;
+    if (!how) ReportFailure(msg::InvalidOpenMode);
+
+    int n = 3;
+    while (n < FILE_TABLE_SIZE && FileTable[n].access != 0) ++n;
+    if (n == FILE_TABLE_SIZE) ReportFailure(msg::TooManyOpenFiles);
+    EmptyCaches();
+
+    std::FILE* stream;
+    if (strcasecmp(file_name.c_str(), "con") == 0 && file_name.size() == 3) {
+        ConsoleDeviceOpened = true;
+        stream = open_console_device(how->stream_mode);
+    } else {
+        stream = std::fopen(file_name.c_str(), how->stream_mode);
+    }
+    if (!stream) return -1;
+    FileTable[n] = FileSlot{stream, how->access, how->text};
+    return n;
+}
+
+void CloseFile(object file) {
+    EmptyCaches();
+    FileSlot& slot = FileTable[CheckFileNumber(file)];
+    if (slot.access == 0) return;
+    // The three standard streams stay open underneath: the rest of the run
+    // (failure report, exit) still writes to them, so only the slot is freed.
+    if (slot.stream == stdin || slot.stream == stdout || slot.stream == stderr)
+        std::fflush(slot.stream);
+    else
+        std::fclose(slot.stream);
+    slot = FileSlot{nullptr, 0, false};
+}
+
+object GetChar(object file) {
+    int c = ReadByte(ReadableSlot(file));
+    return c == EOF ? -1 : c;
+}
+
+object GetLine(object file) {
+    FileSlot& slot = ReadableSlot(file);
+    char buffer[LINE_BUFFER];
+    std::size_t n = 0;
+    int c = 0;
+    while (n < LINE_BUFFER && (c = ReadByte(slot)) != EOF) {
+        buffer[n++] = char(c);
+        if (c == '\n') break;
+    }
+    if (n == 0) return -1;
+    if (n < LINE_BUFFER || buffer[n - 1] == '\n') return BytesToSequence(buffer, n);
+    // A longer line: the rest is read a byte at a time up to its line feed.
+    std::string line(buffer, n);
+    while ((c = ReadByte(slot)) != EOF) {
+        line += char(c);
+        if (c == '\n') break;
+    }
+    return BytesToSequence(line.data(), line.size());
+}
+
+void PutText(object file, object x) {
+    FileSlot& slot = WritableSlot(file);
+    if (!is_sequence(x)) {
+        char byte = char(ByteOf(x));
+        WriteStream(slot.stream, &byte, 1);
+        return;
+    }
+    const SequenceBlock* s = sequence_block(x);
+    for (std::int32_t first = 1; first <= s->length; first += PUT_PIECE) {
+        std::int32_t count = std::min(PUT_PIECE, s->length - first + 1);
+        ConvertBytes(s, first, count, PutBuffer);
+        WriteStream(slot.stream, PutBuffer, std::size_t(count));
+    }
+}
+
+// ---- file services reached by machine code ------------------------------------------------
+
+object machine_seek(object argument) {
+    object file = ArgumentPart(19, argument, 2, 1);
+    FileSlot& slot = FileTable[CheckFileNumber(file)];
+    if (slot.access == 0) ReportFailure(msg::SeekNotOpen);
+    std::int64_t position = get_machine_address("seek", ArgumentPart(19, argument, 2, 2));
+    int failed = position == -1 ? fseeko(slot.stream, 0, SEEK_END) : fseeko(slot.stream, off_t(position), SEEK_SET);
+    return failed ? -1 : 0;
+}
+
+object machine_where(object file) {
+    FileSlot& slot = FileTable[CheckFileNumber(file)];
+    if (slot.access == 0) ReportFailure(msg::WhereNotOpen);
+    if (slot.access & ACCESS_APPEND) std::fflush(slot.stream);
+    off_t position = ftello(slot.stream);
+    if (position < 0) ReportFailure(msg::WhereFailed);
+    return WholeNumber(position);
+}
+
+object machine_flush(object file) {
+    std::fflush(WritableSlot(file).stream);
+    return 1;
+}
+
+object machine_lock_file(object argument) {
+    FileSlot& slot = GetFileSlot(ArgumentPart(61, argument, 3, 1), ACCESS_EITHER);
+    ByteRange range = LockRange(ArgumentPart(61, argument, 3, 3), msg::LockRange);
+    if (range.last < range.first) return 0;
+    return lock_byte_range(slot.stream, range.first, std::uint64_t(range.last) - range.first + 1) ? 1 : 0;
+}
+
+object machine_unlock_file(object argument) {
+    FileSlot& slot = GetFileSlot(ArgumentPart(62, argument, 2, 1), ACCESS_EITHER);
+    ByteRange range = LockRange(ArgumentPart(62, argument, 2, 2), msg::UnlockRange);
+    if (range.last >= range.first)
+        unlock_byte_range(slot.stream, range.first, std::uint64_t(range.last) - range.first + 1);
+    return 1;
+}
+
+object machine_dir(object name) {
+    if (is_sequence(name) && sequence_block(name)->length > 255) ReportFailure(msg::DirNameTooLong);
+    std::string bytes = NameBytes(name);
+    // Trailing separators, blanks and tabs go (never the first byte); "*."
+    // becomes "*"; a name ending in a colon (a drive) is used as it was.
+    std::size_t kept = bytes.size();
+    while (kept > 1 && std::strchr("\\/ \t", bytes[kept - 1])) --kept;
+    if (kept >= 2 && bytes[kept - 1] == '.' && bytes[kept - 2] == '*') --kept;
+    if (kept > 0 && bytes[kept - 1] != ':') bytes.resize(kept);
+
+    std::vector<DirectoryEntry> entries;
+    if (!list_directory(bytes, entries)) return -1;
+    SequenceBlock* result = new_sequence(std::int32_t(entries.size()));
+    object* slot = elements(result);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DirectoryEntry& e = entries[i];
+        std::string attributes;
+        const std::pair<bool, char> flags[] = {{e.read_only, 'r'}, {e.hidden, 'h'},    {e.system, 's'},
+                                               {e.volume, 'v'},    {e.directory, 'd'}, {e.archive, 'a'}};
+        for (auto [set, letter] : flags)
+            if (set) attributes += letter;
+        SequenceBlock* fields = new_sequence(9);
+        object* f = elements(fields);
+        f[1] = BytesToSequence(e.name.data(), e.name.size());
+        f[2] = BytesToSequence(attributes.data(), attributes.size());
+        f[3] = WholeNumber(std::int64_t(e.size));
+        const int numbers[] = {e.year, e.month, e.day, e.hour, e.minute, e.second};
+        for (int k = 0; k < 6; ++k) f[4 + k] = numbers[k];
+        slot[i + 1] = make_sequence(fields);
+    }
+    return make_sequence(result);
+}
+
+object machine_current_dir() {
+    std::string directory;
+    if (!current_directory(directory, 256)) ReportFailure(msg::NoCurrentDirectory);
+    return BytesToSequence(directory.data(), directory.size());
+}
+
+object machine_chdir(object name) {
+    return change_directory(NameBytes(name)) ? 1 : 0;
+}
+
+// ---- the executor's entries --------------------------------------------------------------
+
+void rt_puts(object file, object text) { PutText(file, text); }
+object rt_gets(object file) { return GetLine(file); }
+object rt_getc(object file) { return GetChar(file); }
+object rt_open(object name, object mode) { return OpenFile(name, mode); }
+void rt_close(object file) { CloseFile(file); }
