@@ -8,6 +8,7 @@
 
 #include "compiler/scanner.h"
 #include "frontend/source_files.h"
+#include "runtime/files.h"
 
 std::string ErrorFileName = "vn.err";
 int ErrorCount = 0;
@@ -19,7 +20,7 @@ static std::FILE* Screen() { return stderr; }
 static void WaitForEnter() {
     PutMessage(Screen(), MsgPressEnter);
     std::fflush(nullptr);
-    std::getchar();
+    ConsoleWaitKey();
 }
 
 [[noreturn]] static void EndProcess(int code) {

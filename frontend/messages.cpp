@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "platform/cp866.h"
+#include "runtime/files.h"
 
 // Numbers left empty hold texts of other platforms and builds, never shown here.
 const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
@@ -135,7 +136,7 @@ static std::FILE* StreamOf(int file) { return file == 1 ? stdout : stderr; }
 
 void PutMessage(std::FILE* stream, const MessageArg& message) {
     std::string_view text = message.text();
-    std::fwrite(text.data(), 1, text.size(), stream);
+    WriteStream(stream, text.data(), text.size());  // the console layer shows the screen's share
 }
 
 void PutMessage(int file, const MessageArg& message) { PutMessage(StreamOf(file), message); }

@@ -18,6 +18,7 @@
 #include "frontend/source_files.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
+#include "runtime/files.h"
 
 std::vector<std::string> CommandWords;
 std::vector<std::string> CompilerCommandLine;
@@ -107,7 +108,7 @@ std::string AskMainFile() {
     PutMessage(2, FormatMessage(MsgCantOpenMain, SourceFileNames.empty() ? std::string() : SourceFileNames[0]));
     PutMessage(2, MsgPressEnterMain);
     std::fflush(stderr);
-    std::getchar();
+    ConsoleWaitKey();
     FinishRun(1);
 }
 
@@ -130,6 +131,7 @@ void FrontEndMain() {
 void StartVnw(int argc, char** argv) {
     std::string word0 = ModuleFileName();
     init_allocator();
+    InitFileTable();
     CommandWords = {word0, word0};
     CommandWords.insert(CommandWords.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
     CompilerCommandLine = CommandWords;
