@@ -228,8 +228,6 @@ op_END_PARAM_CHECK:
     UNARY(NOT, integer_not)
     UNARY(UMINUS, integer_uminus)
     UNARY(NOT_BITS, integer_not_bits)
-    UNARY(DIV2, integer_div2)
-    UNARY(FLOOR_DIV2, integer_floor_div2)
     UNARY(SQRT, OperationTable[SQRT].integer)
     UNARY(SIN, OperationTable[SIN].integer)
     UNARY(COS, OperationTable[COS].integer)
@@ -238,10 +236,21 @@ op_END_PARAM_CHECK:
     UNARY(LOG, OperationTable[LOG].integer)
     UNARY(FLOOR, OperationTable[FLOOR].integer)
 
+    // a + 1, a / 2, floor(a / 2): the second operand is the constant and is
+    // not read (the compiler writes 0 there).
 op_PLUS1: {
-    // The second operand is the constant 1 and is not read.
     object a = A;
     store(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
+    NEXT(4);
+}
+op_DIV2: {
+    object a = A;
+    store(pc[3], is_integer(a) ? integer_div2(a) : apply_unary(DIV2, a));
+    NEXT(4);
+}
+op_FLOOR_DIV2: {
+    object a = A;
+    store(pc[3], is_integer(a) ? integer_floor_div2(a) : apply_unary(FLOOR_DIV2, a));
     NEXT(4);
 }
 
@@ -640,7 +649,7 @@ op_IS_AN_INTEGER: {
 op_STARTLINE: {
     std::int32_t k = std::int32_t(pc[1]);
     const LineEntry& line = Lines.entries[k];
-    if ((line.options & LINE_COUNT) && CountProfilingOn) ++*line_counter(line);
+    if ((line.options & LINE_COUNT) && CountProfilingOn) count_line_execution(line);
     if (line.options & LINE_TRACE) {
         CurrentTracedLine = k;
         TracedLineRing[TracedLineNext] = k;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "compiler/tokens.h"
@@ -74,7 +75,17 @@ struct LineEntry {
 };
 
 inline bool line_has_counter(const LineEntry& e) { return e.options & (LINE_TIME_PROFILE | LINE_COUNT); }
-inline std::uint32_t* line_counter(const LineEntry& e) { return reinterpret_cast<std::uint32_t*>(e.text); }
+// The counter sits wherever the text store put the line, so it is read and
+// written bytewise rather than through a possibly misaligned pointer.
+inline std::uint32_t line_execution_count(const LineEntry& e) {
+    std::uint32_t n;
+    std::memcpy(&n, e.text, 4);
+    return n;
+}
+inline void count_line_execution(const LineEntry& e) {
+    std::uint32_t n = line_execution_count(e) + 1;
+    std::memcpy(e.text, &n, 4);
+}
 inline const char* line_text(const LineEntry& e) { return line_has_counter(e) ? e.text + 4 : e.text; }
 
 // All source lines read: entries[1..count] in `RunningLineNo` order.

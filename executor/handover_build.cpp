@@ -1,0 +1,146 @@
+// The compiler side of the hand-over: the compiler's symbol table, line list,
+// options, file names and warnings become the four blocks `backend` takes.
+// The blocks are owned by the executor for the rest of the run.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/emitter.h"
+#include "compiler/parser.h"
+#include "compiler/scanner.h"
+#include "executor/handover.h"
+#include "frontend/compile_errors.h"
+#include "frontend/source_files.h"
+#include "frontend/startup.h"
+#include "frontend/symbol_table.h"
+
+// A copy of `text` that lives until the process ends.
+static const char* kept_string(const std::string& text) {
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+static bool is_literal_or_namespace(const SymbolEntry& e) {
+    return e.mode != MODE_NORMAL &&
+           ((e.length < 7 && e.mode == MODE_CONSTANT) || (e.has_name() && e.token == TK_NAMESPACE));
+}
+
+static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
+    const int n = SymbolCount();
+    SymbolRecords table{n, new SymbolRecord[std::size_t(n) + 1]()};
+    std::vector<std::size_t> literal_offset(std::size_t(n) + 1, SIZE_MAX);
+    std::size_t name_pool_size = sizeof "<no-name>";
+    for (int i = 1; i <= n; ++i) {
+        const SymbolEntry& e = SymbolTable[std::size_t(i)];
+        SymbolRecord& r = table.records[i];
+        r.next = symbol_number_word(e.next);
+        r.mode = std::uint8_t(e.mode);
+        r.scope = std::uint8_t(e.scope);
+        if (e.has_name()) {
+            r.file_number = std::uint8_t(e.file_index);
+            r.token = e.token;
+            name_pool_size += e.name.size() + 1;
+        }
+        if (is_literal_or_namespace(e)) {
+            literal_offset[std::size_t(i)] = literals.size();
+            encode_value(e.value, literals);
+        }
+        if (e.is_routine() && IsRoutineToken(e.token)) {
+            if (!e.code.empty()) {
+                // {word count, IL words...}; the count is the array's own length.
+                r.code = new ILWord[e.code.size()];
+                r.code[0] = ILWord(e.code.size() - 1);
+                for (std::size_t w = 1; w < e.code.size(); ++w) r.code[w] = e.code[w];
+            }
+            if (!e.line_offsets.empty()) {
+                auto* offsets = new std::int32_t[e.line_offsets.size()];
+                std::memcpy(offsets, e.line_offsets.data(), e.line_offsets.size() * sizeof(std::int32_t));
+                r.line_offsets = offsets;
+            }
+            r.first_line = e.first_line;
+            r.temporaries = symbol_number_word(e.temps);
+            r.active_calls = 0;
+            r.parameter_count = e.arg_count;
+        }
+    }
+    for (int i = 1; i <= n; ++i)
+        if (literal_offset[std::size_t(i)] != SIZE_MAX)
+            table.records[i].literal = literals.data() + literal_offset[std::size_t(i)];
+
+    char* pool = new char[name_pool_size];
+    std::memcpy(pool, "<no-name>", sizeof "<no-name>");
+    const char* no_name = pool;
+    char* next_name = pool + sizeof "<no-name>";
+    for (int i = 1; i <= n; ++i) {
+        const SymbolEntry& e = SymbolTable[std::size_t(i)];
+        if (!e.has_name()) {
+            table.records[i].name = no_name;
+            continue;
+        }
+        std::memcpy(next_name, e.name.c_str(), e.name.size() + 1);
+        table.records[i].name = next_name;
+        next_name += e.name.size() + 1;
+    }
+    return table;
+}
+
+// One LineEntry per source line, expanding the runs of SourceLineList.
+static LineTable build_line_table() {
+    std::size_t count = 0;
+    for (const SourceLineEntry& entry : SourceLineList) count += 1 + std::size_t(entry.repeat);
+    LineTable table{std::int32_t(count), new LineEntry[count + 1]()};
+    static char no_text[] = "";
+    std::size_t k = 1;
+    for (const SourceLineEntry& entry : SourceLineList) {
+        const SourceLineRecord& r = entry.record;
+        for (int extra = 0; extra <= entry.repeat; ++extra, ++k) {
+            LineEntry& line = table.entries[k];
+            line.line_number = std::uint16_t(r.line + extra);
+            line.file_number = std::uint8_t(r.file);
+            line.options = std::uint8_t(r.options);
+            if (extra == 0 && r.text > 0) {
+                line.text = reinterpret_cast<char*>(SourceTextAt(r.text));
+            } else if (line_has_counter(line)) {
+                line.text = new char[5]();  // a counter and an empty text
+            } else {
+                line.text = no_text;
+            }
+        }
+    }
+    return table;
+}
+
+static RunSettings build_run_settings() {
+    RunSettings s;
+    s.max_frame_size = MaxFrameSize < 1 ? 1 : MaxFrameSize;
+    s.time_profiling = ProfileTimeUsed;
+    s.count_profiling = ProfileUsed;
+    s.profile_samples = ProfileSampleSize;
+    s.source_line_count = RunningLineNo;
+    s.warning_count = std::int32_t(PendingWarnings.size());
+    s.file_count = std::int32_t(SourceFileNames.size());
+    auto** files = new const char*[SourceFileNames.size() + 1]();
+    for (std::size_t i = 0; i < SourceFileNames.size(); ++i) files[i + 1] = kept_string(SourceFileNames[i]);
+    s.file_names = files;
+    // Asking for the main file leaves {interpreter, typed name} as the command line.
+    s.typed_main_file = kept_string(CompilerCommandLine.size() == 2 ? CompilerCommandLine[1] : "");
+    auto** warnings = new const char*[PendingWarnings.size() + 1]();
+    for (std::size_t i = 0; i < PendingWarnings.size(); ++i) warnings[i] = kept_string(PendingWarnings[i]);
+    s.warnings = warnings;
+    return s;
+}
+
+void HandOverProgram() {
+    static LiteralBuffer literals;
+    static SymbolRecords symbols;
+    static LineTable lines;
+    static RunSettings settings;
+    symbols = build_symbol_records(literals);
+    lines = build_line_table();
+    settings = build_run_settings();
+    SequenceBlock* argument = new_sequence(4);
+    const void* blocks[] = {&symbols, &lines, &settings, &literals};
+    for (int i = 0; i < 4; ++i) elements(argument)[i + 1] = new_double(double(reinterpret_cast<std::uintptr_t>(blocks[i])));
+    backend(make_sequence(argument));
+}
