@@ -25,8 +25,8 @@ std::vector<std::string> CompilerCommandLine;
 
 PlatformSettingsRecord PlatformSettings = {
     .platform_code = 3,
-    .windows = false,
-    .unix = true,
+    .windows_flag = false,
+    .unix_flag = true,
     .path_list_separator = ':',
     .directory_separator = '/',
     .directory_part_ends = "\\/:",

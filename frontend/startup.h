@@ -30,8 +30,8 @@ std::string ModuleFileName();
 // The host's fixed settings.
 struct PlatformSettingsRecord {
     int platform_code;              // 3: Linux
-    bool windows;                   // 0 on this host
-    bool unix;                      // 1 on this host
+    bool windows_flag;              // 0 on this host
+    bool unix_flag;                 // 1 on this host
     char path_list_separator;       // PATH and VLINC
     char directory_separator;       // used when joining names
     const char* directory_part_ends;  // characters that end a directory part
