@@ -143,7 +143,8 @@ extern std::vector<SourceLineEntry> SourceLineList;
 // Chunks of kept line text. A kept line is its bytes with the final LF
 // replaced by NUL, preceded by 4 zero bytes (the profiler's counter) when
 // profiling was on. A text position is offset + 10000 * (chunk index - 1),
-// both counted from 1.
+// both counted from 1. A line longer than a chunk gets a chunk of its own,
+// as long as the line.
 struct TextStore {
     static constexpr int ChunkSize = 10000;
     std::vector<std::unique_ptr<unsigned char[]>> chunks;
