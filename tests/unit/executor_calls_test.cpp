@@ -1,0 +1,182 @@
+// Calls and returns: frames, saved privates under recursion, call-stack
+// growth, calls by routine id and the routine-id lookup rules.
+#include "executor/calls.h"
+#include "executor_fixture.h"
+
+using namespace executor_test;
+
+namespace {
+
+TEST(CallStack, GrowthKeepsTheDepthAndTheWords) {
+    Machine m;
+    Settings.max_frame_size = 7;
+    CallStack& stack = ExecutorCallStack;
+    stack.allocate(INITIAL_CALL_STACK_WORDS);
+    EXPECT_EQ(stack.depth(), 2);
+    EXPECT_EQ(stack.base[1], 0);
+    EXPECT_EQ(stack.limit, stack.base + 200 - 5 - 7);
+    for (std::intptr_t i = 0; i < 150; ++i) *stack.top++ = i;
+    stack.grow();
+    EXPECT_EQ(stack.capacity, 2u * 200u + 7u);
+    EXPECT_EQ(stack.depth(), 152);
+    EXPECT_EQ(stack.base[2 + 149], 149);
+    EXPECT_EQ(stack.limit, stack.base + stack.capacity - 5 - 7);
+    stack.reset();
+    EXPECT_EQ(stack.depth(), 2);
+}
+
+// sum(n) = n + sum(n - 1): recursion deep enough to grow the stack, with a
+// private and a temporary saved in every frame.
+TEST(Calls, RecursionSavesAndRestoresPrivates) {
+    Machine m;
+    int sum = m.routine("sum", TK_FUNC_NAME, {"n"}, {"kept"});
+    int n = sum + 1, kept = sum + 2;
+    int t = m.routine_temporary(sum), r = m.routine_temporary(sum);
+    int zero = m.constant("0"), one = m.constant("1"), result = m.variable("result");
+    Settings.max_frame_size = 4;
+    ExecutorCallStack.allocate(INITIAL_CALL_STACK_WORDS);
+    m.define(sum, {
+        ASSIGN, n, kept,                 // 1
+        LESSEQ_IFW, n, zero, 13,         // 4
+        RETURNF, sum, zero,              // 8
+        NOP2, 0,                         // 11
+        MINUS, n, one, t,                // 13
+        PROC, sum, t, r,                 // 17
+        PLUS, r, kept, r,                // 21: kept must still be this activation's n
+        RETURNF, sum, r,                 // 25
+    });
+    int arg = m.constant("300");
+    m.run({PROC, sum, arg, result});
+    EXPECT_EQ(m.shown(result), "45150");
+    EXPECT_GT(ExecutorCallStack.capacity, INITIAL_CALL_STACK_WORDS);
+    EXPECT_EQ(ExecutorCallStack.depth(), 2);
+    EXPECT_EQ(m.record(sum).active_calls, 0);
+    for (int k : {n, kept, t, r}) EXPECT_EQ(m.at(k), NO_VALUE) << m.record(k).name;
+}
+
+// A function returning its own private hands the value over before the
+// private is released.
+TEST(Calls, ReturningAPrivateKeepsItsValue) {
+    Machine m;
+    int f = m.routine("f", TK_FUNC_NAME, {}, {"s"});
+    int s = f + 1, seq = m.constant("{1, 2}"), two = m.constant("2"), result = m.variable("result");
+    m.define(f, {RIGHT_BRACE_2, two, seq, s, RETURNF, f, s});
+    m.run({PROC, f, result});
+    EXPECT_EQ(m.shown(result), "{{1,2},2}");
+    EXPECT_EQ(m.at(s), NO_VALUE);
+}
+
+TEST(Calls, TypeCheckAndMissingReturn) {
+    Machine m;
+    int small = m.routine("small", TK_TYPE_NAME, {"x"});
+    int x = small + 1, ten = m.constant("10"), verdict = m.routine_temporary(small);
+    m.define(small, {LESS, x, ten, verdict, RETURNF, small, verdict});
+    int v = m.variable("v"), five = m.constant("5"), fifty = m.constant("50"), t = m.temporary();
+    m.run({ASSIGN, five, v, PROC, small, v, t, TYPE_CHECK});
+    EXPECT_RUN_FAILS(m.run({ASSIGN, fifty, v, PROC, small, v, t, TYPE_CHECK}), "\ntype_check failure, v is 50");
+    int seq = m.routine("seq", TK_TYPE_NAME, {"y"});
+    int empty = m.constant("{}");
+    m.define(seq, {RETURNF, seq, empty});
+    EXPECT_RUN_FAILS(m.run({PROC, seq, v, t, TYPE_CHECK}), "\ntype_check failure (type returned a sequence!), v is 5");
+    int f = m.routine("f", TK_FUNC_NAME, {});
+    m.define(f, {BADRETURNF});
+    EXPECT_RUN_FAILS(m.run({PROC, f, t}), "attempt to exit a function without returning a value");
+}
+
+struct CallByIdFixture {
+    Machine m;
+    int p = m.routine("p", TK_PROC_NAME, {"a"});
+    int f = m.routine("f", TK_FUNC_NAME, {"b"});
+    int got = m.variable("got"), result = m.variable("result"), id = m.variable("id"), args = m.variable("args");
+
+    CallByIdFixture() {
+        m.define(p, {ASSIGN, p + 1, got, RETURNP, p});
+        m.define(f, {PLUS, f + 1, f + 1, result, RETURNF, f, result});
+        RoutineIds.id_of(&m.record(p));
+        RoutineIds.id_of(&m.record(f));
+    }
+    void call(bool function, const char* id_text, const char* args_text) {
+        m.at(id) = value(id_text);
+        m.at(args) = value(args_text);
+        if (function) m.run({CALL_FUNC, id, args, result});
+        else m.run({CALL_PROC, id, args});
+    }
+};
+
+TEST(Calls, CallsByRoutineId) {
+    CallByIdFixture c;
+    c.call(false, "0", "{{7}}");
+    EXPECT_EQ(c.m.shown(c.got), "{7}");
+    c.call(true, "1.9", "{21}");  // an atom id is truncated
+    EXPECT_EQ(c.m.shown(c.result), "42");
+    EXPECT_EQ(ExecutorCallStack.depth(), 2);
+}
+
+TEST(Calls, CallsByRoutineIdAreChecked) {
+    CallByIdFixture c;
+    EXPECT_RUN_FAILS(c.call(true, "-1", "{}"), "invalid routine id");
+    EXPECT_RUN_FAILS(c.call(false, "2", "{}"), "invalid routine id");
+    EXPECT_RUN_FAILS(c.call(false, "{}", "{}"), "call_proc/call_func: an integer was expected, not a sequence");
+    EXPECT_RUN_FAILS(c.call(true, "0", "{1}"), "p() does not return a value");
+    EXPECT_RUN_FAILS(c.call(false, "1", "{1}"), "the value returned by f() must be assigned or used");
+    EXPECT_RUN_FAILS(c.call(false, "0", "5"), "argument list must be a sequence");
+    EXPECT_RUN_FAILS(c.call(false, "0", "{1, 2}"), "call to p() via routine-id should pass 1 argument, not 2");
+    c.m.record(c.p).parameter_count = 2;
+    EXPECT_RUN_FAILS(c.call(false, "0", "{1}"), "call to p() via routine-id should pass 2 arguments, not 1");
+}
+
+TEST(RoutineIds, TableGrowsByTwentyAndKeepsIds) {
+    Machine m;
+    std::vector<int> routines;
+    for (int i = 0; i < 45; ++i) routines.push_back(m.routine("r", TK_PROC_NAME, {}));
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(RoutineIds.id_of(&m.record(routines[std::size_t(i)])), i);
+    EXPECT_EQ(RoutineIds.capacity, 60);
+    EXPECT_EQ(RoutineIds.id_of(&m.record(routines[3])), 3);
+    EXPECT_EQ(RoutineIds.routine(45), nullptr);
+    EXPECT_EQ(RoutineIds.routine(-1), nullptr);
+}
+
+// routine_id looks names up as at the point of the call.
+TEST(RoutineIds, LookupRules) {
+    Machine m;
+    int top = m.routine("_toplevel_", TK_PROC_NAME, {});
+    TopLevelRecord = &m.record(top);
+    int g = m.routine("g", TK_PROC_NAME, {});              // global of file 1
+    int h = m.routine("h", TK_FUNC_NAME, {"inner"});       // its private is not a routine
+    int local = m.routine("loc", TK_PROC_NAME, {});
+    m.record(local).scope = SCOPE_LOCAL;
+    int other = m.routine("other", TK_PROC_NAME, {});      // global of file 2
+    m.record(other).file_number = 2;
+    int twin1 = m.routine("twin", TK_PROC_NAME, {});
+    int twin2 = m.routine("twin", TK_PROC_NAME, {});
+    m.record(twin1).file_number = 2;
+    m.record(twin2).file_number = 3;
+    int ns = m.variable("lib", SCOPE_LOCAL, 2);            // namespace of file 2, declared in file 1
+    m.record(ns).token = TK_NAMESPACE;
+    m.record(ns).mode = MODE_CONSTANT;
+    int var = m.variable("v");
+    int later = m.routine("later", TK_PROC_NAME, {});
+    int limit = later - 1;
+    auto id = [&](const SymbolRecord* current, const char* name, int file = 1, int upto = 0) {
+        return routine_id(current, upto ? upto : limit, new_string(name), file);
+    };
+    const SymbolRecord* at_top = TopLevelRecord;
+    EXPECT_EQ(id(at_top, "g"), RoutineIds.id_of(&m.record(g)));
+    EXPECT_EQ(id(at_top, "loc"), RoutineIds.id_of(&m.record(local)));
+    EXPECT_EQ(id(at_top, "loc", 2), -1);  // file-local to file 1
+    EXPECT_EQ(id(at_top, "other"), RoutineIds.id_of(&m.record(other)));
+    EXPECT_EQ(id(at_top, "twin"), -1);    // two other files' globals
+    EXPECT_EQ(id(at_top, "twin", 3), RoutineIds.id_of(&m.record(twin2)));
+    EXPECT_EQ(id(at_top, " lib : other "), RoutineIds.id_of(&m.record(other)));
+    EXPECT_EQ(id(at_top, "lib:g"), -1);   // g is not in file 2
+    EXPECT_EQ(id(at_top, "lib:other", 2), -1);  // the namespace is declared in file 1
+    EXPECT_EQ(id(at_top, "v"), -1);       // not a routine
+    EXPECT_EQ(id(at_top, "later"), -1);   // declared after the call
+    EXPECT_EQ(id(at_top, "later", 1, later), RoutineIds.id_of(&m.record(later)));
+    EXPECT_EQ(id(&m.record(h), "inner"), -1);
+    EXPECT_EQ(routine_id(at_top, limit, 5, 1), -1);
+    EXPECT_EQ(routine_id(at_top, limit, new_string(std::string(1040, 'g').c_str()), 1), -1);
+    EXPECT_RUN_FAILS(routine_id(at_top, limit, value("{103, {1}}"), 1), "sequence found inside character string");
+}
+
+}  // namespace
