@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "compiler/emitter.h"
 #include "compiler/parser.h"
@@ -67,7 +68,12 @@ std::string ModuleFileName() {
 
 std::string FindInstallDir() {
     if (const char* dir = std::getenv("VLDIR")) return dir;
-    return VORLAN_DATA_DIR;
+    // An installed vnw lives in <prefix>/bin beside <prefix>/share/vorlan; one
+    // run from its build directory uses the source tree.
+    std::filesystem::path installed =
+        std::filesystem::path(ModuleFileName()).parent_path().parent_path() / "share" / "vorlan";
+    std::error_code error;
+    return std::filesystem::is_directory(installed / "include", error) ? installed.string() : VORLAN_DATA_DIR;
 }
 
 void ChooseLanguage(const char* file) {
