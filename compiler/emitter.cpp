@@ -451,12 +451,14 @@ int EmitShortCircuit(int op) {
         return op;
     }
     int y = PopOperand();
-    KeepTemp(y);
-    int t = PopOperand();
     if (op == SC2_NULL) {
+        // The right operand is the whole condition; the SC1 temporary goes.
+        KeepTemp(y);
+        PopOperand();
         PushOperand(y);
         return op;
     }
+    int t = PopOperand();
     KeepTemp(t);
     MarkTempInteger(t);
     EmitWords({op, y, t});

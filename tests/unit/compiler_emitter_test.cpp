@@ -340,6 +340,9 @@ const ShapeCase ShapeCases[] = {
     // Short-circuit halves.
     {"o SC1_AND @ i SC2_AND", "SC1_AND o t1 @0; SC2_AND i t1 | t1"},
     {"o SC1_OR @ i SC2_NULL", "SC1_OR o t1 @0 | i"},
+    // SC2 frees its right operand; SC2_NULL keeps it and frees the SC1 temporary.
+    {"o SC1_AND @ o PROC:f SC2_AND o PROC:f", "SC1_AND o t1 @0; PROC f o t2; SC2_AND t2 t1; PROC f o t2 | t1 t2"},
+    {"o SC1_OR @ o PROC:f SC2_NULL o PROC:f", "SC1_OR o t1 @0; PROC f o t2; PROC f o t1 | t2 t1"},
     {"o SC1_AND @ i SC2_AND j LESS IF @", "SC1_AND o t1 @0; SC2_AND i t1; LESS_IFW_I t1 j @0"},
 };
 
