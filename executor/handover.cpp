@@ -155,18 +155,20 @@ void convert_code(ILWord* p) {
     const ILWord len = p[0];
     // Operands are checked as well as opcodes: a symbol number outside the
     // table or a jump outside the routine would otherwise become a wild address.
+    auto number = [&](std::int32_t i, std::int32_t at) {
+        if (at > len) bad_il(i, p[i], len);  // the instruction runs past the end
+    };
     auto symbol = [&](std::int32_t i, std::int32_t at) {
+        number(i, at);
         ILWord k = p[at];
-        if (at > len || k < 0 || k > Symbols.count) bad_il(i, k, len);
+        if (k < 0 || k > Symbols.count) bad_il(i, k, len);
         p[at] = k ? reinterpret_cast<ILWord>(&Symbols.records[k]) : 0;
     };
     auto jump = [&](std::int32_t i, std::int32_t at) {
+        number(i, at);
         ILWord j = p[at];
-        if (at > len || j < 1 || j > len) bad_il(i, j, len);
+        if (j < 1 || j > len) bad_il(i, j, len);
         p[at] = reinterpret_cast<ILWord>(&p[j]);
-    };
-    auto number = [&](std::int32_t i, std::int32_t at) {
-        if (at > len) bad_il(i, p[i], len);
     };
     for (std::int32_t i = 1; i <= len;) {
         ILWord op = p[i];
