@@ -29,6 +29,8 @@ constexpr MessagePair TooBigForHex{"number is too big for %x or %o format",
                                    "число слишком велико для форматов %x и %o"_cp866};
 constexpr MessagePair UnknownFormat{"Unknown printf format (%s)",
                                     "задан неверный формат для процедуры printf() - (%s)"_cp866};
+// A message that holds "%" itself is passed through this one.
+constexpr MessagePair Verbatim{"%s", "%s"};
 constexpr MessagePair PageFull{"* Press Enter to continue, or q to quit\n",
                                "* нажмите Enter для продолжения или q, чтобы выйти\n"_cp866};
 }  // namespace msg
@@ -140,7 +142,7 @@ std::string Convert(const char* routine, char letter, const Specifier& spec, obj
             } else if (letter == 'd') {
                 return FormatC(spec.c_format("f", 0).c_str(), d);
             } else {
-                if (!(d >= 0 && d <= 4294967295.0)) ReportFailure(msg::TooBigForHex);
+                if (!(d >= 0 && d <= 4294967295.0)) ReportFailure(msg::Verbatim, msg::TooBigForHex.chosen());
                 n = long(std::trunc(d));
             }
         }
