@@ -341,4 +341,36 @@ TEST_F(CompileError, FinishRunWaitsOnlyAfterWarnings) {
     EXPECT_EQ(warned.error_file, std::nullopt);
 }
 
+TEST(AskMainFile, TrimsTheAnswerAndReplacesTheCompilerView) {
+    const struct {
+        const char* answer;
+        int exit_code;
+        const char* after_prompt;
+    } cases[] = {
+        {" \t my prog.vnw \t\n", 0, "\n<my prog.vnw> /bin/vnw|my prog.vnw|"},
+        {"name", 0, "\n<name> /bin/vnw|name|"},
+        {" \t \n", 1, "\n"},
+        {"", 1, "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ChildResult r = RunChild(
+            [] {
+                if (!std::freopen("answer", "r", stdin)) _exit(97);
+                CompilerCommandLine = {"/bin/vnw", "/bin/vnw"};
+                std::string name = AskMainFile();
+                std::string shown = "<" + name + "> ";
+                for (const std::string& word : CompilerCommandLine) shown += word + "|";
+                PutMessage(2, shown);
+                FinishRun(0);
+            },
+            [&](const std::string& dir) { std::ofstream(dir + "/answer") << c.answer; });
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        std::string prompt = MessageCatalogue[MsgFilePrompt].english;
+        ASSERT_NE(r.screen.find(prompt), std::string::npos);
+        EXPECT_EQ(r.screen.substr(0, 33), "Bilingual Vorlan Interpreter 2.5 ");
+        EXPECT_EQ(r.screen.substr(r.screen.find(prompt) + prompt.size()), c.after_prompt);
+    }
+}
+
 }  // namespace
