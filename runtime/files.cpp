@@ -90,9 +90,9 @@ constexpr std::size_t LINE_BUFFER = 1040;
 // The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
 // pushed back so that every later read of a text stream ends there too.
 inline int ReadByte(FileSlot& slot) {
-    int c = std::getc(slot.stream);
+    int c = getc_unlocked(slot.stream);
     if (!slot.text) return c;
-    while (c == '\r') c = std::getc(slot.stream);
+    while (c == '\r') c = getc_unlocked(slot.stream);
     if (c == 26) {
         std::ungetc(c, slot.stream);
         return EOF;
@@ -187,7 +187,7 @@ FileSlot& WritableSlot(object file) {
 // console traffic passes through these few routines; for now they stand in
 // with the streams themselves and an 80 by 25 screen.
 
-void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) { std::fwrite(bytes, 1, n, stream); }
+void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) { fwrite_unlocked(bytes, 1, n, stream); }
 int ConsoleColumns() { return 80; }
 int ConsoleRows() { return 25; }
 int ConsoleWaitKey() {
