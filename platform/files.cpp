@@ -82,7 +82,7 @@ static bool list_matching(const std::string& directory, const std::string& patte
 
 bool list_directory(const std::string& name, std::vector<DirectoryEntry>& entries) {
     entries.clear();
-    if (name.empty()) return false;
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
     std::size_t slash = name.find_last_of('/');
     std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
     if (last.find_first_of("*?") != std::string::npos) {
@@ -108,4 +108,6 @@ bool current_directory(std::string& out, std::size_t limit) {
     return true;
 }
 
-bool change_directory(const std::string& name) { return chdir(name.c_str()) == 0; }
+bool change_directory(const std::string& name) {
+    return name.find('\0') == std::string::npos && chdir(name.c_str()) == 0;
+}

@@ -32,7 +32,7 @@ struct DirectoryEntry {
 // Lists `name`: a directory gives its entries, a file gives itself, and a
 // last part holding '*' or '?' gives the matching entries of its directory
 // (letters compared without regard to case; "*.*" matches every name).
-// False when nothing could be listed.
+// False when nothing could be listed. Names holding a zero byte name nothing.
 bool list_directory(const std::string& name, std::vector<DirectoryEntry>& entries);
 
 // The current directory, or false when it does not fit in `limit` bytes

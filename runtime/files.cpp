@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -237,21 +238,22 @@ object OpenFile(object name, object mode) {
     if (!is_sequence(mode)) ReportFailure(msg::OpenModeNotSequence);
     if (!is_sequence(name)) ReportFailure(msg::OpenNameNotSequence);
     if (sequence_block(name)->length + 1 > 255) ReportFailure(msg::OpenNameTooLong);
-    std::string file_name = CharacterString(name);
     if (sequence_block(mode)->length > 3) ReportFailure(msg::InvalidOpenMode);
-    std::string mode_text = CharacterString(mode);
-    const OpenMode* how = nullptr;
-    for (const OpenMode& m : OpenModes)
-        if (mode_text == m.mode) how = &m;
-    if (!how) ReportFailure(msg::InvalidOpenMode);
+    const std::string mode_text = CharacterString(mode);
+    const OpenMode* how = std::find_if(std::begin(OpenModes), std::end(OpenModes),
+                                       [&](const OpenMode& m) { return mode_text == m.mode; });
+    if (how == std::end(OpenModes)) ReportFailure(msg::InvalidOpenMode);
 
     int n = 3;
     while (n < FILE_TABLE_SIZE && FileTable[n].access != 0) ++n;
     if (n == FILE_TABLE_SIZE) ReportFailure(msg::TooManyOpenFiles);
     EmptyCaches();
 
+    const std::string file_name = CharacterString(name);
+    // A zero byte would end the name early and open some other file.
+    if (file_name.find('\0') != std::string::npos) return -1;
     std::FILE* stream;
-    if (strcasecmp(file_name.c_str(), "con") == 0 && file_name.size() == 3) {
+    if (file_name.size() == 3 && strcasecmp(file_name.c_str(), "con") == 0) {
         ConsoleDeviceOpened = true;
         stream = open_console_device(how->stream_mode);
     } else {

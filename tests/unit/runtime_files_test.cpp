@@ -53,6 +53,7 @@ TEST_F(FilesTest, MissingFileGivesMinusOneAndLeavesTheSlotFree) {
     EXPECT_EQ(open("missing", "r"), -1);
     EXPECT_EQ(FileTable[3].access, 0);
     write_file("there", "");
+    EXPECT_EQ(open(std::string("there\0x", 7), "r"), -1);  // not "there"
     EXPECT_EQ(open("there", "r"), 3);
     // 254 characters is the longest name; this one does not exist.
     EXPECT_EQ(OpenFile(str(std::string(254, 'n')), str("r")), -1);
@@ -70,6 +71,7 @@ TEST_F(FilesDeathTest, OpenArgumentErrors) {
     }
     EXPECT_FAILS_WITH(OpenFile(str(path("x")), str("W")), "invalid open mode", "неверный режим открытия файла"_cp866);
     EXPECT_FAILS(OpenFile(seq({seq({120})}), str("r")), "sequence found inside character string");
+    EXPECT_FAILS(OpenFile(seq({seq({120})}), str("R")), "invalid open mode");  // the mode is looked at first
 }
 
 TEST_F(FilesDeathTest, TooManyOpenFilesThenTheLowestFreedNumberIsReused) {
