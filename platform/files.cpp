@@ -12,6 +12,16 @@
 #include <ctime>
 #include <memory>
 
+std::FILE* open_file_stream(const std::string& name, const char* mode) {
+    std::FILE* stream = std::fopen(name.c_str(), mode);
+    struct stat st;
+    if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 std::FILE* open_console_device(const char* mode) {
     if (std::FILE* tty = std::fopen("/dev/tty", mode)) return tty;
     int fd = dup(mode[0] == 'r' && !std::strchr(mode, '+') ? STDIN_FILENO : STDERR_FILENO);

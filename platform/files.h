@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// A buffered stream on a named file for a C open mode, or nullptr. A
+// directory does not open, in any mode.
+std::FILE* open_file_stream(const std::string& name, const char* mode);
+
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or
 // standard error (write modes). nullptr when neither can be had.

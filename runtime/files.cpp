@@ -257,7 +257,7 @@ object OpenFile(object name, object mode) {
         ConsoleDeviceOpened = true;
         stream = open_console_device(how->stream_mode);
     } else {
-        stream = std::fopen(file_name.c_str(), how->stream_mode);
+        stream = open_file_stream(file_name, how->stream_mode);
     }
     if (!stream) return -1;
     FileTable[n] = FileSlot{stream, how->access, how->text};

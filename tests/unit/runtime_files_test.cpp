@@ -54,6 +54,7 @@ TEST_F(FilesTest, MissingFileGivesMinusOneAndLeavesTheSlotFree) {
     EXPECT_EQ(FileTable[3].access, 0);
     write_file("there", "");
     EXPECT_EQ(open(std::string("there\0x", 7), "r"), -1);  // not "there"
+    EXPECT_EQ(OpenFile(str(dir_), str("r")), -1);          // a directory is not a file
     EXPECT_EQ(open("there", "r"), 3);
     // 254 characters is the longest name; this one does not exist.
     EXPECT_EQ(OpenFile(str(std::string(254, 'n')), str("r")), -1);
