@@ -10,7 +10,6 @@
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "platform/cp866.h"
 
@@ -116,7 +115,7 @@ void SetProfile(int on) {
 
 // Time profiling does not exist in this build: only `without` is accepted.
 void SetProfileTime(int on) {
-    if (on) ReportCompileError(MsgNotSupported, "profile_time-проф_вр"_cp866, PlatformSettings.platform_name);
+    if (on) ReportCompileError(MsgNotSupported, "profile_time-проф_вр"_cp866, MessageText(MsgPlatformName));
     ProfileTimeOn = false;
 }
 
