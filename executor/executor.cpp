@@ -125,6 +125,9 @@ static object* unshared_element_slot(object* holder, object index) {
 void execute(ILWord* start) {
     if (!start) return;
     ExecutingFlag = true;
+    // A call-back runs inside an instruction of its caller, whose address
+    // failure reports need again once the call-back is over.
+    ILWord* const calling_instruction = CurrentInstruction;
 
     static void* const handlers[MAX_OPCODE + 1] = {
         &&bad_opcode,
@@ -188,6 +191,15 @@ void execute(ILWord* start) {
         if (holds) NEXT(4);                                                                 \
         JUMP(pc[3]);                                                                        \
     }
+
+// t <- expression, t being the operand word at `target`, the last one.
+#define RESULT(name, target, expression) \
+    op_##name : store(pc[target], expression); \
+    NEXT(target + 1);
+// A step without a result in an instruction of `words` words.
+#define EFFECT(name, words, statement) \
+    op_##name : statement;               \
+    NEXT(words);
 
     DISPATCH();
 
@@ -303,38 +315,20 @@ op_RHS_SUBS_I: {
 }
 
     // ---- comparisons of whole objects ----
-op_COMPARE:
-    store(pc[3], compare(A, B));
-    NEXT(4);
-op_EQUAL:
-    store(pc[3], equal(A, B));
-    NEXT(4);
+    RESULT(COMPARE, 3, compare(A, B))
+    RESULT(EQUAL, 3, equal(A, B))
 
     // ---- sequences ----
-op_CONCAT:
-    concatenate(&C, A, B);
-    NEXT(4);
-op_APPEND:
-    append(&C, subscripted(A, msg::AppendNotSequence), B);
-    NEXT(4);
-op_PREPEND:
-    prepend(&C, subscripted(A, msg::PrependNotSequence), B);
-    NEXT(4);
-op_REPEAT:
-    store(pc[3], repeat(A, B));
-    NEXT(4);
-op_FIND:
-    store(pc[3], find(A, B));
-    NEXT(4);
-op_MATCH:
-    store(pc[3], match(A, B));
-    NEXT(4);
-op_LENGTH:
-    store(pc[2], length(A));
-    NEXT(3);
-op_PLENGTH:
-    store(pc[2], length(*pointed_slot(pc[1])));
-    NEXT(3);
+    // The growing operations store into the target themselves, so that
+    // s = append(s, x) can reuse s's block.
+    EFFECT(CONCAT, 4, concatenate(&C, A, B))
+    EFFECT(APPEND, 4, append(&C, subscripted(A, msg::AppendNotSequence), B))
+    EFFECT(PREPEND, 4, prepend(&C, subscripted(A, msg::PrependNotSequence), B))
+    RESULT(REPEAT, 3, repeat(A, B))
+    RESULT(FIND, 3, find(A, B))
+    RESULT(MATCH, 3, match(A, B))
+    RESULT(LENGTH, 2, length(A))
+    RESULT(PLENGTH, 2, length(*pointed_slot(pc[1])))
 op_RIGHT_BRACE: {
     // RIGHT_BRACE n, e_n ... e_1, t: the operands hold the elements last first.
     std::int32_t n = std::int32_t(pc[1]);
@@ -603,6 +597,7 @@ op_ROUTINE_ID:
     routine_id_instruction(pc);
     NEXT(6);
 op_CALL_BACK_RETURN:
+    CurrentInstruction = calling_instruction;
     return;
 
     // ---- initialization and type checks ----
@@ -630,20 +625,10 @@ op_ATOM_CHECK:
 op_SEQUENCE_CHECK:
     if (!is_sequence(A)) rt_type_check_failure(record(pc[1]), false);
     NEXT(2);
-op_IS_AN_OBJECT:
-    store(pc[2], 1);
-    NEXT(3);
-op_IS_AN_ATOM:
-    store(pc[2], is_atom(A));
-    NEXT(3);
-op_IS_A_SEQUENCE:
-    store(pc[2], is_sequence(A));
-    NEXT(3);
-op_IS_AN_INTEGER: {
-    object a = A;
-    store(pc[2], is_integer(a) || (is_atom_block(a) && is_integer(normalize_atom(a))));
-    NEXT(3);
-}
+    RESULT(IS_AN_OBJECT, 2, 1)
+    RESULT(IS_AN_ATOM, 2, is_atom(A))
+    RESULT(IS_A_SEQUENCE, 2, is_sequence(A))
+    RESULT(IS_AN_INTEGER, 2, is_integer(A) || (is_atom_block(A) && is_integer(normalize_atom(A))))
 
     // ---- source lines: profiling counts and tracing ----
 op_STARTLINE: {
@@ -661,125 +646,53 @@ op_STARTLINE: {
 }
 
     // ---- services of the run-time library ----
-op_PRINT:
-    rt_print(A, B);
-    NEXT(3);
-op_QPRINT:
-    rt_qprint(A, B);
-    NEXT(3);
-op_PUTS:
-    rt_puts(A, B);
-    NEXT(3);
-op_GETS:
-    store(pc[2], rt_gets(A));
-    NEXT(3);
-op_GETC:
-    store(pc[2], rt_getc(A));
-    NEXT(3);
-op_OPEN:
-    store(pc[3], rt_open(A, B));
-    NEXT(4);
-op_CLOSE:
-    rt_close(A);
-    NEXT(2);
-op_PRINTF:
-    rt_printf(A, B, C);
-    NEXT(4);
-op_SPRINTF:
-    store(pc[3], rt_sprintf(A, B));
-    NEXT(4);
-op_CLEAR_SCREEN:
-    rt_clear_screen();
-    NEXT(1);
+    EFFECT(PRINT, 3, rt_print(A, B))
+    EFFECT(QPRINT, 3, rt_qprint(A, B))
+    EFFECT(PUTS, 3, rt_puts(A, B))
+    RESULT(GETS, 2, rt_gets(A))
+    RESULT(GETC, 2, rt_getc(A))
+    RESULT(OPEN, 3, rt_open(A, B))
+    EFFECT(CLOSE, 2, rt_close(A))
+    EFFECT(PRINTF, 4, rt_printf(A, B, C))
+    RESULT(SPRINTF, 3, rt_sprintf(A, B))
+    EFFECT(CLEAR_SCREEN, 1, rt_clear_screen())
 op_POSITION:
     if (is_sequence(A)) ReportFailure(msg::PositionLine);
     if (is_sequence(B)) ReportFailure(msg::PositionColumn);
     rt_position(A, B);
     NEXT(3);
-op_GET_KEY:
-    store(pc[1], rt_get_key());
-    NEXT(2);
-op_DATE:
-    store(pc[1], rt_date());
-    NEXT(2);
-op_TIME:
-    store(pc[1], rt_time());
-    NEXT(2);
-op_GETENV:
-    store(pc[2], rt_getenv(A));
-    NEXT(3);
-op_COMMAND_LINE:
-    store(pc[1], rt_command_line());
-    NEXT(2);
-op_SYSTEM:
-    rt_system(A, B);
-    NEXT(3);
-op_SYSTEM_EXEC:
-    store(pc[3], rt_system_exec(A, B));
-    NEXT(4);
-op_PLATFORM:
-    store(pc[1], PlatformSettings.platform_code);
-    NEXT(2);
-op_MACHINE_FUNC:
-    store(pc[3], rt_machine_func(A, B));
-    NEXT(4);
-op_MACHINE_PROC:
-    rt_machine_proc(A, B);
-    NEXT(3);
-op_MEM_COPY:
-    rt_mem_copy(A, B, C);
-    NEXT(4);
-op_MEM_SET:
-    rt_mem_set(A, B, C);
-    NEXT(4);
-op_C_PROC:
-    rt_c_proc(A, B);
-    NEXT(3);
-op_C_FUNC:
-    store(pc[3], rt_c_func(A, B));
-    NEXT(4);
-op_TRACE:
-    rt_trace(A);
-    NEXT(2);
-op_PROFILE:
-    rt_profile(A);
-    NEXT(2);
-op_DISPLAY_VAR:
-    rt_display_var(record(pc[1]));
-    NEXT(2);
-op_ERASE_PRIVATE_NAMES:
-    rt_erase_private_names(record(pc[1]));
-    NEXT(2);
-op_ERASE_SYMBOL:
-    rt_erase_symbol(record(pc[1]));
-    NEXT(2);
-op_UPDATE_GLOBALS:
-    rt_update_globals();
-    NEXT(1);
+    RESULT(GET_KEY, 1, rt_get_key())
+    RESULT(DATE, 1, rt_date())
+    RESULT(TIME, 1, rt_time())
+    RESULT(GETENV, 2, rt_getenv(A))
+    RESULT(COMMAND_LINE, 1, rt_command_line())
+    EFFECT(SYSTEM, 3, rt_system(A, B))
+    RESULT(SYSTEM_EXEC, 3, rt_system_exec(A, B))
+    RESULT(PLATFORM, 1, PlatformSettings.platform_code)
+    RESULT(MACHINE_FUNC, 3, rt_machine_func(A, B))
+    EFFECT(MACHINE_PROC, 3, rt_machine_proc(A, B))
+    EFFECT(MEM_COPY, 4, rt_mem_copy(A, B, C))
+    EFFECT(MEM_SET, 4, rt_mem_set(A, B, C))
+    EFFECT(C_PROC, 3, rt_c_proc(A, B))
+    RESULT(C_FUNC, 3, rt_c_func(A, B))
+    EFFECT(TRACE, 2, rt_trace(A))
+    EFFECT(PROFILE, 2, rt_profile(A))
+    EFFECT(DISPLAY_VAR, 2, rt_display_var(record(pc[1])))
+    EFFECT(ERASE_PRIVATE_NAMES, 2, rt_erase_private_names(record(pc[1])))
+    EFFECT(ERASE_SYMBOL, 2, rt_erase_symbol(record(pc[1])))
+    EFFECT(UPDATE_GLOBALS, 1, rt_update_globals())
 op_PIXEL:
     rt_not_supported("pixel()");
 op_GET_PIXEL:
     rt_not_supported("get_pixel()");
 
     // ---- raw memory ----
-op_PEEK:
-    store(pc[2], peek(A, PeekKind::Byte));
-    NEXT(3);
-op_PEEK4S:
-    store(pc[2], peek(A, PeekKind::SignedWord));
-    NEXT(3);
-op_PEEK4U:
-    store(pc[2], peek(A, PeekKind::UnsignedWord));
-    NEXT(3);
-op_POKE:
-    poke(A, B);
-    NEXT(3);
-op_POKE4:
-    poke4(A, B);
-    NEXT(3);
-op_CALL:
-    call_machine_code(A);
-    NEXT(2);
+    RESULT(PEEK, 2, peek(A, PeekKind::Byte))
+    RESULT(PEEK4S, 2, peek(A, PeekKind::SignedWord))
+    RESULT(PEEK4U, 2, peek(A, PeekKind::UnsignedWord))
+    EFFECT(POKE, 3, poke(A, B))
+    EFFECT(POKE4, 3, poke4(A, B))
+    EFFECT(CALL, 2, call_machine_code(A))
 
 op_ABORT: {
     object a = A;
@@ -796,6 +709,8 @@ op_ABORT: {
 #undef BINARY
 #undef UNARY
 #undef COMPARE_IFW
+#undef RESULT
+#undef EFFECT
 }
 
 SymbolRecord* routine_containing(const ILWord* instruction) {
