@@ -72,12 +72,10 @@ constexpr OpenMode OpenModes[] = {
     {"ub", "r+b", ACCESS_READ | ACCESS_WRITE, false},
 };
 
-// The one-entry caches: the file number last read from / written to, and its
-// slot. An integer argument equal to the number hits; NO_VALUE marks empty.
+// The one-entry caches: the file number last read from / written to. An
+// integer argument equal to it hits; NO_VALUE, which no argument is, marks empty.
 object ReadCacheNumber = NO_VALUE;
-FileSlot* ReadCacheSlot = nullptr;
 object WriteCacheNumber = NO_VALUE;
-FileSlot* WriteCacheSlot = nullptr;
 
 void EmptyCaches() { ReadCacheNumber = WriteCacheNumber = NO_VALUE; }
 
@@ -101,13 +99,13 @@ inline int ReadByte(FileSlot& slot) {
     return c;
 }
 
-FileSlot& ReadableSlot(object file) {
-    if (file == ReadCacheNumber) return *ReadCacheSlot;
-    FileSlot& slot = GetFileSlot(file, ACCESS_READ);
-    ReadCacheNumber = CheckFileNumber(file);
-    ReadCacheSlot = &slot;
+FileSlot& CachedSlot(object& cache, object file, int need) {
+    if (file == cache) return FileTable[file];
+    FileSlot& slot = GetFileSlot(file, need);
+    cache = object(&slot - FileTable);
     return slot;
 }
+FileSlot& ReadableSlot(object file) { return CachedSlot(ReadCacheNumber, file, ACCESS_READ); }
 
 // Element `at` of a compound machine-code argument of `count` values.
 object ArgumentPart(int code, object argument, std::int32_t count, std::int32_t at) {
@@ -155,12 +153,8 @@ void InitFileTable() {
 }
 
 int CheckFileNumber(object file) {
-    if (is_integer(file)) {
-        if (file < 0 || file >= FILE_TABLE_SIZE) ReportFailure(msg::BadFileNumber, long(file));
-        return file;
-    }
     if (is_sequence(file)) ReportFailure(msg::FileNumberNotAtom);
-    std::int64_t n = get_machine_address("", file);
+    std::int64_t n = is_integer(file) ? file : get_machine_address("", file);
     if (n < 0 || n >= FILE_TABLE_SIZE) ReportFailure(msg::BadFileNumber, long(n));
     return int(n);
 }
@@ -173,15 +167,7 @@ FileSlot& GetFileSlot(object file, int need) {
     ReportFailure(msg::WrongFileMode);
 }
 
-FileSlot& WritableSlot(object file) {
-    if (file == WriteCacheNumber) return *WriteCacheSlot;
-    FileSlot& slot = GetFileSlot(file, ACCESS_WRITE);
-    WriteCacheNumber = CheckFileNumber(file);
-    WriteCacheSlot = &slot;
-    return slot;
-}
-
-// ---- writing -----------------------------------------------------------------------
+FileSlot& WritableSlot(object file) { return CachedSlot(WriteCacheNumber, file, ACCESS_WRITE); }
 
 // ---- the console, until the console layer takes over ------------------------------
 // Standard output and standard error are the console's streams and all
