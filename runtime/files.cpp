@@ -175,6 +175,7 @@ FileSlot& WritableSlot(object file) { return CachedSlot(WriteCacheNumber, file, 
 // with the streams themselves and an 80 by 25 screen.
 
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) { fwrite_unlocked(bytes, 1, n, stream); }
+void ConsoleWrite(const char* bytes, std::size_t n) { WriteStream(stdout, bytes, n); }
 int ConsoleColumns() { return 80; }
 int ConsoleRows() { return 25; }
 int ConsoleWaitKey() {

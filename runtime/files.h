@@ -49,6 +49,7 @@ FileSlot& WritableSlot(object file);
 
 // Writes bytes to a stream; standard output and standard error are the console's.
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n);
+void ConsoleWrite(const char* bytes, std::size_t n);  // to the console screen directly
 int ConsoleColumns();   // of the active screen
 int ConsoleRows();
 int ConsoleWaitKey();   // waits for one key

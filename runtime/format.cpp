@@ -39,7 +39,7 @@ void Emit(const OutputTarget& out, const char* bytes, std::size_t n) {
     switch (out.kind) {
     case OutputTarget::BUFFER: out.buffer->append(bytes, n); break;
     case OutputTarget::STREAM: WriteStream(out.stream, bytes, n); break;
-    case OutputTarget::CONSOLE: WriteStream(stdout, bytes, n); break;
+    case OutputTarget::CONSOLE: ConsoleWrite(bytes, n); break;
     }
 }
 void Emit(const OutputTarget& out, const std::string& text) { Emit(out, text.data(), text.size()); }
