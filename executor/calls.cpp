@@ -246,7 +246,7 @@ std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object 
     if (!is_sequence(name) || sequence_block(name)->length >= ROUTINE_NAME_LIMIT) return -1;
     if (limit > Symbols.count) limit = Symbols.count;
     SymbolRecord* found = look_up(current, limit, name_bytes(sequence_block(name)), file);
-    if (!found || !IsRoutineToken(found->token)) return -1;
+    if (!found || !IsRoutineToken(found->token) || !found->code) return -1;
     return RoutineIds.id_of(found);
 }
 

@@ -181,7 +181,7 @@ void convert_code(ILWord* p) {
             // PROC r, one argument per parameter, a result unless r is a procedure.
             symbol(i, at);
             const SymbolRecord* r = record(p[at]);
-            if (!r || !IsRoutineToken(r->token)) bad_il(i, op, len);
+            if (!r || !IsRoutineToken(r->token) || !r->code) bad_il(i, op, len);
             std::int32_t operands = r->parameter_count + (r->token != TK_PROC_NAME);
             for (std::int32_t k = 1; k <= operands; ++k) symbol(i, at + k);
             at += operands + 1;

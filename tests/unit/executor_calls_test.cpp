@@ -154,9 +154,12 @@ TEST(RoutineIds, LookupRules) {
     int ns = m.variable("lib", SCOPE_LOCAL, 2);            // namespace of file 2, declared in file 1
     m.record(ns).token = TK_NAMESPACE;
     m.record(ns).mode = MODE_CONSTANT;
-    int var = m.variable("v");
+    m.variable("v");
     int later = m.routine("later", TK_PROC_NAME, {});
     int limit = later - 1;
+    for (int r : {g, h, local, other, twin1, twin2, later}) m.define(r, {RETURNP, r});
+    int builtin = m.routine("length", TK_FUNC_NAME, {"s"});  // a built-in has no code
+    m.record(builtin).scope = SCOPE_PREDEFINED;
     auto id = [&](const SymbolRecord* current, const char* name, int file = 1, int upto = 0) {
         return routine_id(current, upto ? upto : limit, new_string(name), file);
     };
@@ -174,6 +177,7 @@ TEST(RoutineIds, LookupRules) {
     EXPECT_EQ(id(at_top, "later"), -1);   // declared after the call
     EXPECT_EQ(id(at_top, "later", 1, later), RoutineIds.id_of(&m.record(later)));
     EXPECT_EQ(id(&m.record(h), "inner"), -1);
+    EXPECT_EQ(id(at_top, "length", 1, builtin), -1);
     EXPECT_EQ(routine_id(at_top, limit, 5, 1), -1);
     EXPECT_EQ(routine_id(at_top, limit, new_string(std::string(1040, 'g').c_str()), 1), -1);
     EXPECT_RUN_FAILS(routine_id(at_top, limit, value("{103, {1}}"), 1), "sequence found inside character string");

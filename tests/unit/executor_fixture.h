@@ -70,7 +70,9 @@ public:
         return t;
     }
     // Gives routine r its code (count word added, converted).
-    void define(int r, std::vector<ILWord> words) { record(r).code = assemble(std::move(words)); }
+    // Like the hand-over, the code is in place before it is converted, so a
+    // routine may call itself.
+    void define(int r, std::vector<ILWord> words) { record(r).code = assemble(std::move(words), &record(r)); }
 
     // Converts `words` as top-level code, appends CALL_BACK_RETURN and runs it.
     void run(std::vector<ILWord> words) {
@@ -101,9 +103,10 @@ private:
         r.file_number = 1;
         return r;
     }
-    ILWord* assemble(std::vector<ILWord> words) {
+    ILWord* assemble(std::vector<ILWord> words, SymbolRecord* owner = nullptr) {
         words.insert(words.begin(), ILWord(words.size()));
         code_.push_back(std::move(words));
+        if (owner) owner->code = code_.back().data();
         convert_code(code_.back().data());
         return code_.back().data() + 1;
     }
