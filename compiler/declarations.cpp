@@ -39,13 +39,6 @@ constexpr int MsgExitAtTopLevel = 88;
 constexpr int MsgIllegalCharacter = 89;
 constexpr int MsgUnknownCommand = 90;
 
-// Tokens that may name something being declared: a new name may hide a
-// variable, a routine or a type of an outer scope.
-bool IsDeclarableName(int kind) {
-    return kind == TK_VARIABLE || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME ||
-           kind == TK_PROC_NAME;
-}
-
 // Parameters and privates may also hide a namespace name.
 bool IsPrivateName(int kind) { return IsDeclarableName(kind) || kind == TK_NAMESPACE; }
 
@@ -178,11 +171,12 @@ void FinishProgram() {
     StoreRoutineCode(TopLevelRoutine);
 }
 
-// The top-level tokens that are not statements; returns false at the end
-// of the main file.
+// The top-level tokens that do not start a statement, or start one with a
+// meaning of its own at the top level (return, exit). The end of a file is
+// handled by ParseProgram itself.
 struct TopLevelRow {
     int token;
-    void (*parse)(Token t);
+    StatementParser parse;
 };
 constexpr TopLevelRow TopLevel[] = {
     {TK_RETURN, [](Token) { ParseReturn(); }},
@@ -219,6 +213,11 @@ void ShowConstant(int s) {
 }
 
 }  // namespace
+
+bool IsDeclarableName(int kind) {
+    return kind == TK_VARIABLE || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME ||
+           kind == TK_PROC_NAME;
+}
 
 int ShadowSymbol(int s, int token, int scope, int var_no, int type) {
     const SymbolEntry& old = SymbolTable[s];

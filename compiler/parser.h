@@ -38,6 +38,11 @@ std::string ReadOptionWord();
 // `type`; returns the private's symbol (a new one when s had an outer meaning).
 int SetPS(int s, int type, int n);
 
+// Tokens that may name something being declared (a variable, constant,
+// routine or loop variable): a new name may hide a variable, a routine or a
+// type of an outer scope.
+bool IsDeclarableName(int kind);
+
 // A new entry with s's name at the head of s's hash chain, hiding s from
 // lookups from here on. Returns its number.
 int ShadowSymbol(int s, int token, int scope = 0, int var_no = 0, int type = 0);

@@ -372,9 +372,7 @@ void ParseWhile() {
 
 void ParseFor() {
     Token name = GetToken();
-    if (name.kind != TK_VARIABLE && name.kind != TK_FUNC_NAME && name.kind != TK_TYPE_NAME &&
-        name.kind != TK_PROC_NAME)
-        ReportCompileError(MsgLoopVariableExpected);
+    if (!IsDeclarableName(name.kind)) ReportCompileError(MsgLoopVariableExpected);
     int v = name.symbol;
 
     ExpectToken(EQUALS);
