@@ -35,6 +35,7 @@ TEST_F(FormatTest, SprintfConversions) {
         {"%5s|%-5s|%.1s|%s", seq({str("ab"), str("ab"), str("ab"), num(66.9)}), "   ab|ab   |a|B"},
         {"[%s]", seq({str(std::string("a\0b", 3))}), std::string("[a\0b]", 5)},
         {"%s and %s", seq({str("x"), str("y"), str("unused")}), "x and y"},
+        {"%s", str("abc"), "a"},  // a text as the values is a list of three values
         {"plain", seq({}), "plain"},
         {"", 1, ""},
     };
