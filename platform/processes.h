@@ -1,0 +1,24 @@
+// The host's processes, environment and clock (POSIX).
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds of CLOCK_MONOTONIC.
+std::int64_t MonotonicMilliseconds();
+
+// Waits `milliseconds`, resuming after signals until the time has passed.
+void SleepMilliseconds(std::int64_t milliseconds);
+
+// The value of an environment variable, or null when it is not set.
+const char* EnvironmentValue(const char* name);
+
+// Runs `command` through the command interpreter: the program named by
+// ComSpec with "-c" and the command, else /bin/sh -c. Waits for it and
+// returns its exit status, or -1 when no interpreter could be started.
+int RunThroughShell(const char* command);
+
+// Starts the program named by words[0], searched along PATH when the name
+// has no '/', with `words` (ending in a null entry) as its argument list, and
+// waits for it. Returns its exit code (128 + the signal number when a signal
+// ended it), or -1 when it cannot be started.
+int RunProgram(char* const* words);

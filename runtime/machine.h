@@ -1,0 +1,37 @@
+// machine_func and machine_proc: the numbered machine-level services.
+//
+// One dispatcher serves MACHINE_FUNC (which keeps the result), MACHINE_PROC
+// (which drops it) and, through the same handlers, the PIXEL, GET_PIXEL,
+// MEM_COPY and MEM_SET opcodes. Codes run from 0 to 66; 39, 40 and 41 are
+// unassigned.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/object.h"
+
+inline constexpr int MACHINE_CODE_LIMIT = 66;  // the highest code
+
+// Converts the code (an integer as it is, an atom in 0 <= x < 1073741823
+// truncated toward zero) and runs its service on `argument` (borrowed). The
+// result is a new reference; services without a natural result give 1.
+object Dispatch(object code, object argument);
+
+// The number conversion of the machine services: an integer as it is, an atom
+// truncated toward zero; a sequence fails with "an integer was expected, not
+// a sequence".
+std::int32_t MachineInteger(object x);
+
+// Element `at` (1-based) of a compound argument of `count` values for `code`;
+// anything else fails with an orderly message naming the code.
+object MachineArgumentPart(int code, object argument, std::int32_t count, std::int32_t at);
+
+// Codes 44 and 45 and the MEM_COPY / MEM_SET opcodes. Addresses are not checked.
+void MemCopy(object destination, object source, object count);  // overlapping areas allowed
+void MemSet(object destination, object value, object count);     // the low 8 bits of value
+
+// Codes 46 to 49: IEEE-754 values as their bytes in memory order and back.
+object AtomToFloat64(object x);   // 8 bytes; a sequence fails
+object Float64ToAtom(object bytes);  // exactly 8 elements; always a double atom
+object AtomToFloat32(object x);   // 4 bytes, rounded to single precision
+object Float32ToAtom(object bytes);  // exactly 4 elements; widened, a double atom
