@@ -237,6 +237,14 @@ const ShapeCase ShapeCases[] = {
      "procedure length(object x)\n? x\nend procedure\nlength(1)\n", "_toplevel_",
      "PROC length 1\nRETURNT\n"},
 
+    // Options.
+    {"TypeCheckOffKeepsCheapChecks",
+     "without type_check\nfunction f()\nreturn 1\nend function\ninteger x\natom y\nx = f()\ny = f()\n",
+     "_toplevel_", "PROC f x\nINTEGER_CHECK x\nPROC f y\nRETURNT\n"},
+    {"TypeCheckOnChecksAtoms", "function f()\nreturn 1\nend function\natom y\ny = f()\n", "_toplevel_",
+     "PROC f y\nATOM_CHECK y\nRETURNT\n"},
+    {"ProfiledLine", "with profile\n? 1\n", "_toplevel_", "STARTLINE 2\nQPRINT 1 1\nRETURNT\n"},
+
     // Tracing.
     {"TracedAssignment", "with trace\nobject x\nx = 1\n", "_toplevel_",
      "STARTLINE 3\nASSIGN 1 x\nDISPLAY_VAR x\nRETURNT\n"},
