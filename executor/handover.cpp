@@ -227,7 +227,7 @@ static std::int32_t frame_size(const SymbolRecord* r) {
 
 // The directory part of a file name, up to and including its last separator.
 static std::string directory_part(const std::string& name) {
-    std::size_t end = name.find_last_of("\\/");
+    std::size_t end = name.find_last_of(PlatformSettings.directory_part_ends);
     return end == std::string::npos ? "./" : name.substr(0, end + 1);
 }
 

@@ -9,8 +9,8 @@
 
 // ---- Files and text I/O ---------------------------------------------------
 void rt_puts(object file, object text);               // PUTS
-void rt_print(object file, object value);             // PRINT: display form with quotes off
-void rt_qprint(object file, object value);            // QPRINT (`?`): the same display, quoted form
+void rt_print(object file, object value);             // PRINT: the display of the value
+void rt_qprint(object file, object value);            // QPRINT (`?`): the pretty display and a line feed
 object rt_gets(object file);                          // GETS: a line, or -1 at end of file
 object rt_getc(object file);                          // GETC: a byte, or -1; the console for file 0
 object rt_open(object name, object mode);             // OPEN: file number, or -1
