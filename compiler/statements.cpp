@@ -93,7 +93,7 @@ int FinishShortCircuit() {
     return 0;
 }
 
-// The statement that starts with `first`, when one does.
+// The statement parsers, by the token that starts their statement.
 struct StatementRow {
     int token;
     StatementParser parse;
