@@ -314,6 +314,7 @@ const ErrorCase ErrorCases[] = {
     {"AssignLoopVariable", "for i = 1 to 2 do i = 1 end for\n", 1,
      "main.vnw:1\nmay not assign to a for-loop variable\n"},
     {"ConstantNotInItsOwnValue", "constant c = c + 1\n", 1, "main.vnw:1\nc has not been declared\n"},
+    // The name after the value is read while the constant is hidden.
     {"AssignConstant", "constant c = 1\nc = 2\n", 1,
      "main.vnw:2\nmay not change the value of a constant\n"},
     {"NoAssignmentOperator", "object x\nx 1\n", 1,
