@@ -3,9 +3,8 @@
 #include "executor/handover.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "diagnostics/failure.h"
@@ -225,34 +224,21 @@ static std::int32_t frame_size(const SymbolRecord* r) {
     return n;
 }
 
-// The directory part of a file name, up to and including its last separator.
-static std::string directory_part(const std::string& name) {
-    std::size_t end = name.find_last_of(PlatformSettings.directory_part_ends);
-    return end == std::string::npos ? "./" : name.substr(0, end + 1);
-}
+static bool has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
 
-void backend(object argument) {
-    if (!is_sequence(argument) || sequence_block(argument)->length != 4) ReportFailure(msg::BackendArgument);
-    const object* blocks = elements(sequence_block(argument));
-    auto* symbols = reinterpret_cast<SymbolRecords*>(get_machine_address("backend", blocks[1]));
-    auto* lines = reinterpret_cast<LineTable*>(get_machine_address("backend", blocks[2]));
-    auto* settings = reinterpret_cast<RunSettings*>(get_machine_address("backend", blocks[3]));
-    auto* literals = reinterpret_cast<LiteralBuffer*>(get_machine_address("backend", blocks[4]));
-    Symbols = *symbols;
-    Settings = *settings;
-    Lines = *lines;
-
+// Step 3 of the hand-over: links become addresses, routines get converted
+// code, normal symbols start without a value and literals are decoded.
+static void convert_records() {
     auto address_of = [](SymbolRecord* number) {
         std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
         return k ? &Symbols.records[k] : nullptr;
     };
-    std::int32_t largest_frame = 1;
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
         SymbolRecord& s = Symbols.records[k];
         s.next = address_of(s.next);
         if (s.mode == MODE_NORMAL) {
             s.value = NO_VALUE;
-            if (IsRoutineToken(s.token) && s.code) {
+            if (has_code(s)) {
                 convert_code(s.code);
                 ++s.code;  // past the count word
                 s.temporaries = address_of(s.temporaries);
@@ -264,23 +250,50 @@ void backend(object argument) {
             s.literal = nullptr;
         }
     }
-    // Frames are sized from the records themselves, so the stack limit holds
-    // whatever the compiler counted.
-    for (std::int32_t k = 1; k <= Symbols.count; ++k)
-        if (IsRoutineToken(Symbols.records[k].token) && Symbols.records[k].code)
-            largest_frame = std::max(largest_frame, frame_size(&Symbols.records[k]));
-    Settings.max_frame_size = std::max(Settings.max_frame_size, largest_frame);
-    literals->clear();
-    literals->shrink_to_fit();
+}
 
-    // Run-time start-up.
+// The stack limit must leave room for the largest frame. It is measured on
+// the records themselves, so a short count from the compiler cannot let a
+// frame run past the end of the stack.
+static std::int32_t largest_frame_size() {
+    std::int32_t largest = Settings.max_frame_size < 1 ? 1 : Settings.max_frame_size;
+    for (std::int32_t k = 1; k <= Symbols.count; ++k)
+        if (has_code(Symbols.records[k])) largest = std::max(largest, frame_size(&Symbols.records[k]));
+    return largest;
+}
+
+// The directory part of a file name, up to and including its last separator.
+static std::string directory_part(const std::string& name) {
+    std::size_t end = name.find_last_of(PlatformSettings.directory_part_ends);
+    return end == std::string::npos ? "./" : name.substr(0, end + 1);
+}
+
+// Step 5: the run-time state the program starts with.
+static void start_run_time() {
     CrashFileName = "vn.err";
     InstallDir = FindInstallDir();
     if (Settings.file_count >= 1) MainFileDir = directory_part(Settings.file_names[1]);
     MessageLanguageIndex = UiLanguage - 1;
     rt_install_interrupt_handlers();
     ExecutorCallStack.allocate(INITIAL_CALL_STACK_WORDS);
-    if (!TopLevelRecord) ReportFailure(msg::UnknownIlOpcode);
+}
+
+void backend(object argument) {
+    if (!is_sequence(argument) || sequence_block(argument)->length != 4) ReportFailure(msg::BackendArgument);
+    const object* blocks = elements(sequence_block(argument));
+    auto* symbols = reinterpret_cast<SymbolRecords*>(get_machine_address("backend", blocks[1]));
+    auto* lines = reinterpret_cast<LineTable*>(get_machine_address("backend", blocks[2]));
+    auto* settings = reinterpret_cast<RunSettings*>(get_machine_address("backend", blocks[3]));
+    auto* literals = reinterpret_cast<LiteralBuffer*>(get_machine_address("backend", blocks[4]));
+    Symbols = *symbols;
+    Lines = *lines;
+    Settings = *settings;
+    convert_records();
+    Settings.max_frame_size = largest_frame_size();
+    literals->clear();
+    literals->shrink_to_fit();
+    if (!TopLevelRecord) ReportFailure(msg::UnknownIlOpcode);  // no top-level code to run
+    start_run_time();
     execute(TopLevelRecord->code);
     ExitProgram(0);
 }
