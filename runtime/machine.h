@@ -29,9 +29,3 @@ object MachineArgumentPart(int code, object argument, std::int32_t count, std::i
 // Codes 44 and 45 and the MEM_COPY / MEM_SET opcodes. Addresses are not checked.
 void MemCopy(object destination, object source, object count);  // overlapping areas allowed
 void MemSet(object destination, object value, object count);     // the low 8 bits of value
-
-// Codes 46 to 49: IEEE-754 values as their bytes in memory order and back.
-object AtomToFloat64(object x);   // 8 bytes; a sequence fails
-object Float64ToAtom(object bytes);  // exactly 8 elements; always a double atom
-object AtomToFloat32(object x);   // 4 bytes, rounded to single precision
-object Float32ToAtom(object bytes);  // exactly 4 elements; widened, a double atom

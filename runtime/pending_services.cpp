@@ -18,16 +18,6 @@ void service_not_available(const char* service) {
 void rt_clear_screen() { service_not_available("clear_screen()"); }
 void rt_position(object, object) { service_not_available("position()"); }
 object rt_get_key() { service_not_available("get_key()"); }
-object rt_date() { service_not_available("date()"); }
-object rt_time() { service_not_available("time()"); }
-object rt_getenv(object) { service_not_available("getenv()"); }
-object rt_command_line() { service_not_available("command_line()"); }
-void rt_system(object, object) { service_not_available("system()"); }
-object rt_system_exec(object, object) { service_not_available("system_exec()"); }
-object rt_machine_func(object, object) { service_not_available("machine_func()"); }
-void rt_machine_proc(object, object) { service_not_available("machine_proc()"); }
-void rt_mem_copy(object, object, object) { service_not_available("mem_copy()"); }
-void rt_mem_set(object, object, object) { service_not_available("mem_set()"); }
 void rt_c_proc(object, object) { service_not_available("c_proc()"); }
 object rt_c_func(object, object) { service_not_available("c_func()"); }
 void rt_trace(object) { service_not_available("trace()"); }

@@ -1,0 +1,296 @@
+// The machine_func / machine_proc dispatcher: the code conversion, the table
+// of codes and the small services that belong to no other run-time part.
+#include "runtime/machine.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics/failure.h"
+#include "executor/executor.h"
+#include "executor/handover.h"
+#include "executor/services.h"
+#include "frontend/startup.h"
+#include "objects/random.h"
+#include "platform/cp866.h"
+#include "runtime/files.h"
+#include "runtime/pending.h"
+#include "runtime/processes.h"
+
+namespace {
+
+namespace msg {
+constexpr MessagePair CodeNotSupported{"machine_proc/func(%d,...) not supported",
+                                       "данная machine_proc/func(%d,...) не существует"_cp866};
+constexpr MessagePair CodeNotSmall{"the first argument of machine_proc/func must be a small positive integer",
+                                   "первый аргумент machine_proc/func должен быть малым положительным целым"_cp866};
+constexpr MessagePair CodeNotInteger{"the first argument of machine_proc/func must be an integer",
+                                     "первый аргумент machine_proc/func должен быть типа целое"_cp866};
+constexpr MessagePair IntegerExpected{"an integer was expected, not a sequence",
+                                      "ожидается целое число, а не ряд"_cp866};
+constexpr MessagePair NotSupported{"%s is not supported in Vorlan for %s", "%s не работает в Vorlan для %s"_cp866};
+constexpr MessagePair AtomExpected{"in machine_func an atom was expected, not a sequence",
+                                   "в machine_func() ожидается аргумент типа атом, а не ряд"_cp866};
+constexpr MessagePair WrongLength{"sequence has wrong length", "ряд имеет неверную длину"_cp866};
+constexpr MessagePair BadCompound{"machine code %d needs a sequence of %d values",
+                                  "машинному коду %d нужен ряд из %d величин"_cp866};
+constexpr MessagePair NegativeCount{"%s: the number of bytes must not be negative",
+                                    "%s: число байтов не может быть отрицательным"_cp866};
+}  // namespace msg
+
+// The default number conversion, keeping 64 bits for sizes and addresses.
+std::int64_t MachineNumber(object x) {
+    if (is_sequence(x)) ReportFailure(msg::IntegerExpected);
+    return get_machine_address("", x);
+}
+
+// ---- the small services ---------------------------------------------------------
+
+// Codes whose result is fixed: 0 and 30 give 0, 14 (no mouse events) -1, and
+// the accepted codes without effect 1.
+template <object V>
+object Constant(object) {
+    return V;
+}
+
+// A host address as a value: an integer, or an atom above 1073741823.
+object AddressValue(const void* p) { return WholeNumber(std::int64_t(reinterpret_cast<std::intptr_t>(p))); }
+
+object AllocateMemory(object size) {  // 16
+    const std::int64_t n = MachineNumber(size);
+    return n < 0 ? 0 : AddressValue(std::malloc(std::size_t(n)));
+}
+
+object FreeMemory(object address) {  // 17
+    std::free(reinterpret_cast<void*>(get_machine_address("free", address)));
+    return 1;
+}
+
+object CurrentDirectory(object) { return machine_current_dir(); }  // 23
+
+object ActivePage(object page) {  // 31
+    if (MachineInteger(page) != 0) rt_not_supported("set_active_page");
+    return 1;
+}
+
+object SeedRandom(object seed) {  // 35
+    set_random_seed(MachineInteger(seed));
+    return 1;
+}
+
+object CopyMemory(object argument) {  // 44
+    MemCopy(MachineArgumentPart(44, argument, 3, 1), MachineArgumentPart(44, argument, 3, 2),
+            MachineArgumentPart(44, argument, 3, 3));
+    return 1;
+}
+
+object SetMemory(object argument) {  // 45
+    MemSet(MachineArgumentPart(45, argument, 3, 1), MachineArgumentPart(45, argument, 3, 2),
+           MachineArgumentPart(45, argument, 3, 3));
+    return 1;
+}
+
+object PlatformNumber(object) { return PlatformSettings.platform_code; }  // 53
+
+// The program's instance handle: the base address at which the executable
+// was mapped.
+object InstanceHandle(object) {  // 55
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(&Dispatch), &info) != 0 ? AddressValue(info.dli_fbase) : 0;
+}
+
+object Backend(object argument) {  // 65: a running program cannot hand over again
+    if (!ExecutingFlag) backend(argument);
+    return 1;
+}
+
+// ---- IEEE-754 bytes ------------------------------------------------------------
+
+// The double an atom argument of codes 46 and 48 stands for.
+double AtomArgument(object x) {
+    if (is_integer(x)) return x;
+    if (is_sequence(x)) ReportFailure(msg::AtomExpected);
+    return atom_value(x);
+}
+
+template <typename Float>
+object FloatBytes(object x) {
+    const Float value = Float(AtomArgument(x));
+    unsigned char bytes[sizeof(Float)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    SequenceBlock* s = new_sequence(sizeof bytes);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) elements(s)[i + 1] = bytes[i];
+    return make_sequence(s);
+}
+
+template <typename Float>
+object BytesFloat(object x) {
+    if (!is_sequence(x) || sequence_block(x)->length != std::int32_t(sizeof(Float))) ReportFailure(msg::WrongLength);
+    const object* e = elements(sequence_block(x));
+    unsigned char bytes[sizeof(Float)];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(MachineInteger(e[i + 1]));
+    Float value;
+    std::memcpy(&value, bytes, sizeof bytes);
+    return new_double(double(value));
+}
+
+// ---- the code table --------------------------------------------------------------
+
+enum class Use : std::uint8_t {
+    Unassigned,    // "machine_proc/func(%d,...) not supported"
+    Serve,         // runs `service`
+    NotSupported,  // "%s is not supported in Vorlan for %s" with `name`
+    NotAvailable,  // a service of a run-time part this build does not have yet
+};
+
+struct MachineCode {
+    Use use;
+    const char* name;  // NotSupported, NotAvailable: the service's name (null: named by code)
+    object (*service)(object argument);
+};
+
+constexpr MachineCode serve(object (*service)(object)) { return {Use::Serve, nullptr, service}; }
+constexpr MachineCode unsupported(const char* name) { return {Use::NotSupported, name, nullptr}; }
+constexpr MachineCode pending(const char* name = nullptr) { return {Use::NotAvailable, name, nullptr}; }
+constexpr MachineCode unassigned{Use::Unassigned, nullptr, nullptr};
+
+constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
+    /*  0 */ serve(Constant<0>),
+    /*  1 */ serve(Constant<1>),  // sound
+    /*  2 */ unsupported("draw_line()"),
+    /*  3 */ unsupported("palette()"),
+    /*  4 */ unsupported("pixel()"),
+    /*  5 */ pending(),  // console set-up
+    /*  6 */ pending(),  // cursor shape
+    /*  7 */ pending(),  // line wrapping
+    /*  8 */ pending(),  // scrolling
+    /*  9 */ pending(),  // foreground colour
+    /* 10 */ pending(),  // background colour
+    /* 11 */ unsupported("draw_line()"),
+    /* 12 */ pending(),  // text rows
+    /* 13 */ pending(),  // screen description
+    /* 14 */ serve(Constant<-1>),  // mouse event: there are none
+    /* 15 */ serve(Constant<1>),   // mouse events selection
+    /* 16 */ serve(AllocateMemory),
+    /* 17 */ serve(FreeMemory),
+    /* 18 */ unsupported("ellipse()"),
+    /* 19 */ serve(machine_seek),
+    /* 20 */ serve(machine_where),
+    /* 21 */ unsupported("get_pixel()"),
+    /* 22 */ serve(machine_dir),
+    /* 23 */ serve(CurrentDirectory),
+    /* 24 */ serve(Constant<1>),  // mouse pointer
+    /* 25 */ pending(),  // cursor position
+    /* 26 */ pending(),  // wait for a key
+    /* 27 */ unsupported("all_palette()"),
+    /* 28 */ unsupported("get_display_page()"),
+    /* 29 */ unsupported("set_display_page()"),
+    /* 30 */ serve(Constant<0>),
+    /* 31 */ serve(ActivePage),
+    /* 32 */ unsupported("allocate_low()"),
+    /* 33 */ unsupported("free_low()"),
+    /* 34 */ unsupported("dos_interrupt()"),
+    /* 35 */ serve(SeedRandom),
+    /* 36 */ unsupported("use_vesa()"),
+    /* 37 */ pending(),  // crash message
+    /* 38 */ serve(Constant<1>),
+    /* 39 */ unassigned,
+    /* 40 */ unassigned,
+    /* 41 */ unassigned,
+    /* 42 */ pending(),  // interrupt key ends the run
+    /* 43 */ pending(),  // interrupts counted
+    /* 44 */ serve(CopyMemory),
+    /* 45 */ serve(SetMemory),
+    /* 46 */ serve(FloatBytes<double>),
+    /* 47 */ serve(BytesFloat<double>),
+    /* 48 */ serve(FloatBytes<float>),
+    /* 49 */ serve(BytesFloat<float>),
+    /* 50 */ pending("open_dll()"),
+    /* 51 */ pending("define_c_proc/func"),
+    /* 52 */ pending("call_back()"),
+    /* 53 */ serve(PlatformNumber),
+    /* 54 */ pending(),  // free the console
+    /* 55 */ serve(InstanceHandle),
+    /* 56 */ pending(),  // address of a library variable
+    /* 57 */ pending(),  // report file name
+    /* 58 */ pending(),  // read a screen cell
+    /* 59 */ pending(),  // write screen cells
+    /* 60 */ serve(machine_flush),
+    /* 61 */ serve(machine_lock_file),
+    /* 62 */ serve(machine_unlock_file),
+    /* 63 */ serve(machine_chdir),
+    /* 64 */ serve(machine_sleep),
+    /* 65 */ serve(Backend),
+    /* 66 */ pending(),  // crash routine
+};
+
+// The code argument as a table index (steps 1 to 3 of the conversion).
+int MachineCodeNumber(object code) {
+    std::int32_t n;
+    if (is_integer(code)) {
+        n = code;
+    } else if (is_sequence(code)) {
+        ReportFailure(msg::CodeNotInteger);
+    } else {
+        const double d = atom_value(code);
+        if (!(d >= 0 && d < double(INTEGER_MAX))) ReportFailure(msg::CodeNotSmall);  // NaN fails too
+        n = std::int32_t(d);
+    }
+    if (n < 0 || n > MACHINE_CODE_LIMIT || MachineCodes[n].use == Use::Unassigned)
+        ReportFailure(msg::CodeNotSupported, int(n));
+    return n;
+}
+
+}  // namespace
+
+std::int32_t MachineInteger(object x) { return std::int32_t(MachineNumber(x)); }
+
+object MachineArgumentPart(int code, object argument, std::int32_t count, std::int32_t at) {
+    if (!is_sequence(argument) || sequence_block(argument)->length != count)
+        ReportFailure(msg::BadCompound, code, int(count));
+    return elements(sequence_block(argument))[at];
+}
+
+object Dispatch(object code, object argument) {
+    const int n = MachineCodeNumber(code);
+    const MachineCode& row = MachineCodes[n];
+    switch (row.use) {
+        case Use::Serve:
+            return row.service(argument);
+        case Use::NotSupported:
+            rt_not_supported(row.name);
+        default: {
+            char name[40];
+            if (row.name == nullptr) std::snprintf(name, sizeof name, "machine_proc/func(%d,...)", n);
+            service_not_available(row.name != nullptr ? row.name : name);
+        }
+    }
+}
+
+void MemCopy(object destination, object source, object count) {
+    void* to = reinterpret_cast<void*>(get_machine_address("mem_copy", destination));
+    const void* from = reinterpret_cast<const void*>(get_machine_address("mem_copy", source));
+    const std::int64_t n = get_machine_address("mem_copy", count);
+    if (n < 0) ReportFailure(msg::NegativeCount, "mem_copy");
+    std::memmove(to, from, std::size_t(n));
+}
+
+void MemSet(object destination, object value, object count) {
+    void* to = reinterpret_cast<void*>(get_machine_address("mem_set", destination));
+    const int byte = get_machine_integer("mem_set", value) & 0xFF;
+    const std::int64_t n = get_machine_address("mem_set", count);
+    if (n < 0) ReportFailure(msg::NegativeCount, "mem_set");
+    std::memset(to, byte, std::size_t(n));
+}
+
+// ---- the executor's entry points --------------------------------------------------
+
+object rt_machine_func(object code, object argument) { return Dispatch(code, argument); }
+void rt_machine_proc(object code, object argument) { release_object(Dispatch(code, argument)); }
+void rt_mem_copy(object destination, object source, object count) { MemCopy(destination, source, count); }
+void rt_mem_set(object destination, object value, object count) { MemSet(destination, value, count); }
+
+void rt_not_supported(const char* what) { ReportFailure(msg::NotSupported, what, PlatformSettings.platform_name); }
