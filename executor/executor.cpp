@@ -519,40 +519,22 @@ op_FOR_I: {
     NEXT(7);
 }
 
-    // ENDFOR top limit var inc. The integer forms were chosen by FOR for
-    // integers with limit + inc in range, so var + inc cannot overflow.
-op_ENDFOR_INT_UP1: {
-    object v = C;
-    if (!is_integer(v)) goto op_ENDFOR_GENERAL;
-    object n = v + 1;
-    if (n > B) NEXT(5);
-    C = n;
-    JUMP(pc[1]);
-}
-op_ENDFOR_INT_UP: {
-    object v = C, inc = value_of(pc[4]);
-    if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;
-    object n = v + inc;
-    if (n > B) NEXT(5);
-    C = n;
-    JUMP(pc[1]);
-}
-op_ENDFOR_INT_DOWN1: {
-    object v = C;
-    if (!is_integer(v)) goto op_ENDFOR_GENERAL;
-    object n = v - 1;
-    if (n < B) NEXT(5);
-    C = n;
-    JUMP(pc[1]);
-}
-op_ENDFOR_INT_DOWN: {
-    object v = C, inc = value_of(pc[4]);
-    if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;
-    object n = v + inc;
-    if (n < B) NEXT(5);
-    C = n;
-    JUMP(pc[1]);
-}
+    // ENDFOR top limit var inc on integers: n = var + step, and the loop is
+    // left when n is past the limit. FOR chose these forms for integers with
+    // limit + inc in range, so n cannot overflow.
+#define ENDFOR_INT(name, step, past)                                      \
+    op_##name : {                                                         \
+        object v = C, inc = step;                                         \
+        if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;   \
+        object n = v + inc;                                               \
+        if (n past B) NEXT(5);                                            \
+        C = n;                                                            \
+        JUMP(pc[1]);                                                      \
+    }
+    ENDFOR_INT(ENDFOR_INT_UP1, 1, >)
+    ENDFOR_INT(ENDFOR_INT_UP, value_of(pc[4]), >)
+    ENDFOR_INT(ENDFOR_INT_DOWN1, -1, <)
+    ENDFOR_INT(ENDFOR_INT_DOWN, value_of(pc[4]), <)
     // ENDFOR_GENERAL, and an integer form whose variable is not an integer,
     // take the direction from the sign of the increment.
 op_ENDFOR_GENERAL:
@@ -711,6 +693,7 @@ op_ABORT: {
 #undef COMPARE_IFW
 #undef RESULT
 #undef EFFECT
+#undef ENDFOR_INT
 }
 
 SymbolRecord* routine_containing(const ILWord* instruction) {
