@@ -70,6 +70,8 @@ struct UnaryCase {
     const char* expected;
 };
 
+// t <- op a. PLUS1, DIV2 and FLOOR_DIV2 carry a constant second operand,
+// which the compiler writes as 0 and the executor does not read.
 TEST(ExecutorLoop, UnaryOperations) {
     const UnaryCase cases[] = {
         {NOT, "0", "1"},
@@ -87,19 +89,6 @@ TEST(ExecutorLoop, UnaryOperations) {
         {IS_A_SEQUENCE, "{}", "1"},
         {IS_AN_OBJECT, "{}", "1"},
         {RAND, "1", "1"},
-    };
-    for (const UnaryCase& c : cases) {
-        SCOPED_TRACE(std::string(OpcodeNames[c.opcode]) + " " + c.a);
-        Machine m;
-        int a = m.constant(c.a), t = m.variable("t");
-        m.run({c.opcode, a, t});
-        EXPECT_EQ(m.shown(t), c.expected);
-    }
-}
-
-// PLUS1, DIV2 and FLOOR_DIV2 do not read their second operand (it is 0).
-TEST(ExecutorLoop, ConstantOperandForms) {
-    const UnaryCase cases[] = {
         {PLUS1, "1073741823", "1073741824.0"},
         {PLUS1, "{1, 2.5}", "{2,3.5}"},
         {DIV2, "-3", "-1.5"},
@@ -111,7 +100,8 @@ TEST(ExecutorLoop, ConstantOperandForms) {
         SCOPED_TRACE(std::string(OpcodeNames[c.opcode]) + " " + c.a);
         Machine m;
         int a = m.constant(c.a), t = m.variable("t");
-        m.run({c.opcode, a, 0, t});
+        if (FixedInstructionLength(c.opcode) == 4) m.run({c.opcode, a, 0, t});
+        else m.run({c.opcode, a, t});
         EXPECT_EQ(m.shown(t), c.expected);
     }
 }
