@@ -207,6 +207,10 @@ const ShapeCase ShapeCases[] = {
      "procedure p(object a, object b)\nobject x\n"
      "if a then x = 1 elsif b then x = 2 else x = 3 end if\nend procedure\n", P,
      "IF a @9\nASSIGN 1 x\nELSE @20\nIF b @17\nASSIGN 2 x\nELSE @20\nASSIGN 3 x\nRETURNP p\n"},
+    {"InnerElseJumpIsThreadedToTheOuterEnd",
+     "procedure p(object a, object b)\nobject x\n"
+     "if a then if b then x = 1 else x = 2 end if else x = 3 end if\nend procedure\n", P,
+     "IF a @17\nIF b @12\nASSIGN 1 x\nELSE @20\nASSIGN 2 x\nELSE @20\nASSIGN 3 x\nRETURNP p\n"},
     {"WhileTrueHasNoTest",
      "procedure p()\nobject x\nwhile 1 do x = 1 exit end while\nend procedure\n", P,
      "ASSIGN 1 x\nEXIT @8\nENDWHILE @1\nRETURNP p\n"},
