@@ -1,0 +1,672 @@
+// The console device on the controlling terminal.
+//
+// The terminal keeps the program's output in its ordinary screen and
+// scrollback: nothing here takes over the whole screen. Each change to the
+// shown screen buffer is drawn at once into an output buffer (cursor
+// address, colours, glyphs) that console_flush sends in one write. The
+// terminal's modes are changed only as far as key reading needs (no line
+// discipline, no echo, Ctrl+Z and Ctrl+S/Q delivered as keys, the interrupt
+// key kept) and put back at exit, on abort and on every fatal signal.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <term.h>
+// term.h names capabilities as macros; these collide with ordinary words.
+#undef columns
+#undef lines
+#undef cursor_visible
+
+#include "platform/cp866.h"
+
+namespace {
+
+// The glyphs a PC shows for the control bytes 0..31 (byte 0 is a blank).
+constexpr char32_t ControlGlyphs[32] = {
+    U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
+    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
+};
+constexpr char32_t DeleteGlyph = U'⌂';
+
+// PC colour numbers (blue 1, green 2, red 4) as terminal colour numbers (red 1, green 2, blue 4).
+constexpr int TerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Capabilities {
+    const char* cup = nullptr;    // cursor address
+    const char* sgr0 = nullptr;   // default colours
+    const char* setaf = nullptr;  // foreground colour
+    const char* setab = nullptr;  // background colour
+    const char* bold = nullptr;
+    const char* civis = nullptr;  // cursor hidden
+    const char* cnorm = nullptr;  // cursor normal
+    const char* ss = nullptr;     // cursor style (extended)
+    const char* se = nullptr;     // cursor style reset (extended)
+    const char* smcup = nullptr;  // alternate screen
+    const char* rmcup = nullptr;
+    const char* smkx = nullptr;   // keypad sends its own sequences
+    const char* rmkx = nullptr;
+    const char* u7 = nullptr;     // cursor position request
+    int colours = 0;
+    bool bce = false;             // erasing fills with the current background
+};
+
+struct Console {
+    ConsoleDevice device = ConsoleDevice::CLOSED;
+    int fd = -1;
+    termios saved{};
+    bool stdout_tty = false;
+    bool stdin_tty = false;
+    bool utf8 = false;
+    bool terminfo = false;
+    Capabilities cap;
+    std::vector<std::unique_ptr<ScreenBuffer>> screens;  // [0] is the main screen
+    ScreenBuffer* shown = nullptr;
+    std::string out;       // terminal output not sent yet
+    std::string unread;    // input bytes given back
+    int term_line = -1;    // where the terminal's cursor is; -1 unknown
+    int term_column = -1;
+    int term_attribute = -1;  // the colours the terminal draws in; -1 unknown
+    bool term_cursor_visible = true;
+    bool shape_set = false;  // the program chose a cursor shape
+};
+Console C;
+
+// What the signal handlers write: kept in plain arrays, filled at open.
+char LeaveAlternate[64];
+char RestoreTail[192];
+volatile std::sig_atomic_t ModesActive = 0;
+volatile std::sig_atomic_t Alternate = 0;
+volatile std::sig_atomic_t SizeChanged = 0;
+int SignalFd = -1;
+termios SignalSaved;
+
+// ---- output ------------------------------------------------------------------------
+
+int AppendByte(int c) {
+    C.out += char(c);
+    return c;
+}
+
+void Put(const char* capability) {
+    if (capability) tputs(capability, 1, AppendByte);
+}
+
+void WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+}
+
+void SendOutput() {
+    if (!C.out.empty() && C.fd >= 0) WriteAll(C.fd, C.out.data(), C.out.size());
+    C.out.clear();
+}
+
+void MoveTo(int line, int column) {
+    if (line == C.term_line && column == C.term_column) return;
+    Put(tiparm(C.cap.cup, line, column));
+    C.term_line = line;
+    C.term_column = column;
+}
+
+void UseAttribute(unsigned char a) {
+    if (a == C.term_attribute) return;
+    C.term_attribute = a;
+    Put(C.cap.sgr0);
+    if (a == DEFAULT_ATTRIBUTE || !C.cap.setaf || !C.cap.setab || C.cap.colours < 8) return;
+    int fg = a & 0x0F, bg = (a >> 4) & 0x0F;
+    if (C.cap.colours >= 16) {
+        Put(tiparm(C.cap.setaf, TerminalColour[fg & 7] + (fg & 8)));
+        Put(tiparm(C.cap.setab, TerminalColour[bg & 7] + (bg & 8)));
+    } else {
+        if (fg & 8) Put(C.cap.bold);
+        Put(tiparm(C.cap.setaf, TerminalColour[fg & 7]));
+        Put(tiparm(C.cap.setab, TerminalColour[bg & 7]));
+    }
+}
+
+void PutGlyph(unsigned char byte) {
+    if (!C.utf8) {
+        C.out += byte < 0x20 || byte == 0x7F ? (byte == 0 ? ' ' : '?') : char(byte);
+        return;
+    }
+    char32_t c = byte < 0x20 ? ControlGlyphs[byte] : byte == 0x7F ? DeleteGlyph : cp866::to_unicode(byte);
+    if (c < 0x80) {
+        C.out += char(c);
+    } else if (c < 0x800) {
+        C.out += char(0xC0 | (c >> 6));
+        C.out += char(0x80 | (c & 0x3F));
+    } else {
+        C.out += char(0xE0 | (c >> 12));
+        C.out += char(0x80 | ((c >> 6) & 0x3F));
+        C.out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == C.shown; }
+
+// Draws n cells of one line of the shown screen from the shadow.
+void Draw(ScreenBuffer* s, int line, int column, int n) {
+    if (!Drawn(s) || n <= 0) return;
+    MoveTo(line, column);
+    const Cell* cell = s->row(line) + column;
+    for (int i = 0; i < n; ++i) {
+        UseAttribute(cell[i].attribute);
+        PutGlyph(cell[i].byte);
+    }
+    // At the right edge the terminal may hold a pending wrap: position afresh.
+    C.term_column = column + n >= s->columns ? -1 : column + n;
+}
+
+void DrawLines(ScreenBuffer* s, int first, int last) {
+    for (int line = first; line <= last; ++line) Draw(s, line, 0, s->columns);
+}
+
+void ApplyCursorShape(const ScreenBuffer* s) {
+    if (!Drawn(s)) return;
+    if (s->cursor_visible != C.term_cursor_visible) {
+        Put(s->cursor_visible ? C.cap.cnorm : C.cap.civis);
+        C.term_cursor_visible = s->cursor_visible;
+    }
+    // 2 is a steady block, 4 a steady underline.
+    if (C.cap.ss && C.shape_set) Put(tiparm(C.cap.ss, s->cursor_percent >= 50 ? 2 : 4));
+}
+
+// ---- the terminal's modes ------------------------------------------------------------
+
+void CopyCapability(char* to, std::size_t size, std::size_t& at, const char* capability) {
+    if (!capability) return;
+    std::size_t n = std::strlen(capability);
+    if (at + n + 1 > size) return;
+    std::memcpy(to + at, capability, n);
+    at += n;
+    to[at] = '\0';
+}
+
+void PrepareRestoreTexts() {
+    std::size_t at = 0;
+    CopyCapability(LeaveAlternate, sizeof LeaveAlternate, at, C.cap.rmcup);
+    at = 0;
+    char tail[sizeof RestoreTail] = "";
+    for (const char* capability : {C.cap.sgr0, C.shape_set ? C.cap.se : nullptr, C.cap.cnorm, C.cap.rmkx})
+        CopyCapability(tail, sizeof tail, at, capability);
+    std::memcpy(RestoreTail, tail, sizeof tail);
+}
+
+void SetKeyModes() {
+    termios raw = C.saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(C.fd, TCSADRAIN, &raw);
+    Put(C.cap.smkx);
+    ModesActive = 1;
+}
+
+void FatalSignal(int sig) {
+    int saved_errno = errno;
+    console_restore_now();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    errno = saved_errno;
+}
+
+void WindowChanged(int) { SizeChanged = 1; }
+
+void InstallSignalHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGPIPE}) {
+        struct sigaction now{};
+        sigaction(sig, nullptr, &now);
+        // A handler someone installed before stays; later ones replace this.
+        if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO)) continue;
+        struct sigaction act{};
+        act.sa_handler = FatalSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(sig, &act, nullptr);
+    }
+    struct sigaction act{};
+    act.sa_handler = WindowChanged;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &act, nullptr);
+    std::atexit([] {
+        if (C.device == ConsoleDevice::TERMINAL) console_flush();
+        console_restore_now();
+    });
+}
+
+// ---- sizes and the cursor position ----------------------------------------------------
+
+void TerminalSize(int& rows, int& columns) {
+    winsize w{};
+    if (C.fd >= 0 && ioctl(C.fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+        rows = w.ws_row;
+        columns = w.ws_col;
+        return;
+    }
+    rows = C.terminfo && tigetnum("lines") > 0 ? tigetnum("lines") : 25;
+    columns = C.terminfo && tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+}
+
+// Asks the terminal where its cursor is; bytes typed meanwhile are kept.
+bool QueryCursor(int& line, int& column) {
+    if (!C.cap.u7) return false;
+    Put(C.cap.u7);
+    SendOutput();
+    std::string reply, typed;
+    for (int tries = 0; tries < 64; ++tries) {
+        pollfd p{C.fd, POLLIN, 0};
+        if (poll(&p, 1, 300) <= 0) break;
+        char b;
+        if (::read(C.fd, &b, 1) != 1) break;
+        if (reply.empty() && b != '\x1b') {
+            typed += b;
+            continue;
+        }
+        reply += b;
+        if (b == 'R') break;
+    }
+    C.unread += typed;
+    int r = 0, c = 0;
+    if (std::sscanf(reply.c_str(), "\x1b[%d;%dR", &r, &c) != 2) {
+        C.unread += reply;
+        return false;
+    }
+    line = r - 1;
+    column = c - 1;
+    return true;
+}
+
+bool Utf8Locale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string s(v);
+        for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+bool LoadTerminfo(const char* type, int fd) {
+    int error = 0;
+    if (setupterm(type, fd, &error) != 0) return false;
+    auto str = [](const char* name) -> const char* {
+        char* s = tigetstr(name);
+        return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+    };
+    Capabilities& k = C.cap;
+    k.cup = str("cup");
+    k.sgr0 = str("sgr0");
+    k.setaf = str("setaf");
+    k.setab = str("setab");
+    k.bold = str("bold");
+    k.civis = str("civis");
+    k.cnorm = str("cnorm");
+    k.ss = str("Ss");
+    k.se = str("Se");
+    k.smcup = str("smcup");
+    k.rmcup = str("rmcup");
+    k.smkx = str("smkx");
+    k.rmkx = str("rmkx");
+    k.u7 = str("u7");
+    k.colours = tigetnum("colors");
+    k.bce = tigetflag("bce") > 0;
+    C.terminfo = true;
+    return true;
+}
+
+ScreenBuffer* NewScreen(int rows, int columns) {
+    auto s = std::make_unique<ScreenBuffer>();
+    s->rows = rows;
+    s->columns = columns;
+    s->cells.assign(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
+    C.screens.push_back(std::move(s));
+    return C.screens.back().get();
+}
+
+void ResizeScreen(ScreenBuffer* s, int rows, int columns) {
+    std::vector<Cell> cells(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
+    for (int line = 0; line < std::min(rows, s->rows); ++line)
+        std::copy_n(s->row(line), std::min(columns, s->columns), cells.begin() + std::ptrdiff_t(line) * columns);
+    s->cells = std::move(cells);
+    s->rows = rows;
+    s->columns = columns;
+    s->cursor_line = std::min(s->cursor_line, rows - 1);
+    s->cursor_column = std::min(s->cursor_column, columns - 1);
+}
+
+// Opens the terminal when there is one to talk to; false otherwise.
+bool OpenTerminal() {
+    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) return false;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    C.fd = fd;
+    if (tcgetattr(fd, &C.saved) != 0 || !LoadTerminfo(nullptr, fd) || !C.cap.cup) {
+        ::close(fd);
+        C.fd = -1;
+        return false;
+    }
+    SignalFd = fd;
+    SignalSaved = C.saved;
+    C.stdout_tty = isatty(STDOUT_FILENO);
+    C.stdin_tty = isatty(STDIN_FILENO);
+    C.utf8 = Utf8Locale();
+    PrepareRestoreTexts();
+    InstallSignalHandlers();
+    SetKeyModes();
+    return true;
+}
+
+}  // namespace
+
+// ---- opening and closing ---------------------------------------------------------------
+
+ConsoleDevice console_open() {
+    if (C.device != ConsoleDevice::CLOSED) return C.device;
+    int rows = 25, columns = 80;
+    if (OpenTerminal()) {
+        C.device = ConsoleDevice::TERMINAL;
+        TerminalSize(rows, columns);
+    } else {
+        C.device = ConsoleDevice::STREAMS;
+    }
+    ScreenBuffer* main = NewScreen(rows, columns);
+    C.shown = main;
+    if (C.device == ConsoleDevice::TERMINAL) {
+        int line, column;
+        if (QueryCursor(line, column)) {
+            main->cursor_line = std::clamp(line, 0, rows - 1);
+            main->cursor_column = std::clamp(column, 0, columns - 1);
+        } else {
+            // Without an answer the bottom line is the safe guess: line feeds
+            // there scroll, as they do wherever the cursor really is.
+            main->cursor_line = rows - 1;
+        }
+        console_flush();
+    }
+    return C.device;
+}
+
+void console_open_detached(int rows, int columns) {
+    console_close();
+    C.device = ConsoleDevice::DETACHED;
+    C.utf8 = true;
+    if (!C.terminfo) LoadTerminfo("xterm-256color", STDERR_FILENO);
+    C.shown = NewScreen(rows, columns);
+}
+
+void console_close() {
+    if (C.device == ConsoleDevice::TERMINAL) {
+        console_show(C.screens.front().get());
+        console_flush();
+        console_restore_now();
+        ::close(C.fd);
+        C.fd = SignalFd = -1;
+    }
+    C.screens.clear();
+    C.shown = nullptr;
+    C.out.clear();
+    C.unread.clear();
+    C.term_line = C.term_column = C.term_attribute = -1;
+    C.term_cursor_visible = true;
+    C.device = ConsoleDevice::CLOSED;
+}
+
+ConsoleDevice console_device() { return C.device; }
+bool console_stdout_is_terminal() { return C.device == ConsoleDevice::TERMINAL && C.stdout_tty; }
+bool console_stdin_is_terminal() { return C.device == ConsoleDevice::TERMINAL && C.stdin_tty; }
+
+bool console_terminal_size(int& rows, int& columns) {
+    TerminalSize(rows, columns);
+    return C.device == ConsoleDevice::TERMINAL;
+}
+
+void console_restore_now() {
+    if (!ModesActive || SignalFd < 0) return;
+    ModesActive = 0;
+    if (Alternate) WriteAll(SignalFd, LeaveAlternate, std::strlen(LeaveAlternate));
+    Alternate = 0;
+    WriteAll(SignalFd, RestoreTail, std::strlen(RestoreTail));
+    tcsetattr(SignalFd, TCSADRAIN, &SignalSaved);
+}
+
+void console_suspend() {
+    if (C.device != ConsoleDevice::TERMINAL) return;
+    console_show(C.screens.front().get());
+    console_flush();
+    console_restore_now();
+}
+
+void console_resume() {
+    if (C.device != ConsoleDevice::TERMINAL || ModesActive) return;
+    SetKeyModes();
+    C.term_line = C.term_column = C.term_attribute = -1;
+    C.term_cursor_visible = true;
+    // The child's output is on the screen now; the shadow follows the cursor.
+    int line, column;
+    ScreenBuffer* main = C.screens.front().get();
+    if (QueryCursor(line, column)) {
+        main->cursor_line = std::clamp(line, 0, main->rows - 1);
+        main->cursor_column = std::clamp(column, 0, main->columns - 1);
+    }
+    ApplyCursorShape(main);
+    console_flush();
+}
+
+// ---- screens -------------------------------------------------------------------------
+
+ScreenBuffer* console_main_screen() { return C.screens.empty() ? nullptr : C.screens.front().get(); }
+
+ScreenBuffer* console_new_screen() {
+    const ScreenBuffer* main = console_main_screen();
+    return NewScreen(main ? main->rows : 25, main ? main->columns : 80);
+}
+
+ScreenBuffer* console_shown() { return C.shown; }
+
+void console_show(ScreenBuffer* screen) {
+    if (screen == C.shown || !screen) return;
+    C.shown = screen;
+    if (C.device != ConsoleDevice::TERMINAL) return;
+    C.term_line = C.term_column = C.term_attribute = -1;
+    const bool main = screen == C.screens.front().get();
+    if (!main && !Alternate && C.cap.smcup) {
+        Put(C.cap.smcup);
+        Alternate = 1;
+    } else if (main && Alternate) {
+        Put(C.cap.rmcup);
+        Alternate = 0;
+        ApplyCursorShape(screen);
+        return;  // the terminal puts its ordinary screen back itself
+    }
+    DrawLines(screen, 0, screen->rows - 1);
+    ApplyCursorShape(screen);
+}
+
+void console_write(ScreenBuffer* s, int line, int column, const char* bytes, std::size_t n,
+                   unsigned char attribute) {
+    if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return;
+    int count = int(std::min<std::size_t>(n, std::size_t(s->columns - column)));
+    Cell* cell = s->row(line) + column;
+    for (int i = 0; i < count; ++i) cell[i] = Cell{static_cast<unsigned char>(bytes[i]), attribute};
+    Draw(s, line, column, count);
+}
+
+namespace {
+// Cells first..first+n-1 counted through the lines, clipped to the screen,
+// changed by `set` and drawn.
+template <typename Set>
+void ChangeRun(ScreenBuffer* s, int line, int column, std::size_t n, Set set) {
+    if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return;
+    std::size_t first = std::size_t(line) * std::size_t(s->columns) + std::size_t(column);
+    std::size_t end = std::min(s->cells.size(), first + n);
+    for (std::size_t i = first; i < end; ++i) set(s->cells[i], i - first);
+    for (std::size_t at = first; at < end;) {
+        int l = int(at / std::size_t(s->columns)), c = int(at % std::size_t(s->columns));
+        int run = int(std::min(end - at, std::size_t(s->columns - c)));
+        Draw(s, l, c, run);
+        at += std::size_t(run);
+    }
+}
+}  // namespace
+
+void console_write_cells(ScreenBuffer* s, int line, int column, const Cell* cells, std::size_t n) {
+    ChangeRun(s, line, column, n, [cells](Cell& cell, std::size_t i) { cell = cells[i]; });
+}
+
+void console_fill(ScreenBuffer* s, int line, int column, std::size_t count, Cell with) {
+    ChangeRun(s, line, column, count, [with](Cell& cell, std::size_t) { cell = with; });
+}
+
+void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, s->rows - 1);
+    if (top > bottom || amount == 0) return;
+    const int columns = s->columns;
+    auto move_line = [&](int to, int from) {
+        if (from >= top && from <= bottom)
+            std::copy_n(s->row(from), columns, s->row(to));
+        else
+            std::fill_n(s->row(to), columns, Cell{' ', attribute});
+    };
+    if (amount > 0)
+        for (int line = top; line <= bottom; ++line) move_line(line, line + amount);
+    else
+        for (int line = bottom; line >= top; --line) move_line(line, line + amount);
+    if (!Drawn(s)) return;
+    const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == C.screens.front().get();
+    if (whole_screen && amount > 0) {
+        // The terminal's own scrolling keeps the lines in its scrollback.
+        int n = std::min(amount, s->rows);
+        MoveTo(s->rows - 1, 0);
+        UseAttribute(attribute);
+        C.out.append(std::size_t(n), '\n');
+        C.term_column = 0;
+        if (!C.cap.bce && attribute != DEFAULT_ATTRIBUTE) DrawLines(s, s->rows - n, s->rows - 1);
+        return;
+    }
+    DrawLines(s, top, bottom);
+}
+
+void console_set_cursor(ScreenBuffer* s, int line, int column) {
+    s->cursor_line = std::clamp(line, 0, s->rows - 1);
+    s->cursor_column = std::clamp(column, 0, s->columns - 1);
+}
+
+void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
+    s->cursor_visible = visible;
+    s->cursor_percent = percent;
+    if (!C.shape_set && C.device == ConsoleDevice::TERMINAL) {
+        C.shape_set = true;
+        PrepareRestoreTexts();  // the terminal's own shape comes back at the end
+    }
+    ApplyCursorShape(s);
+}
+
+bool console_resize(int rows, int columns) {
+    if (C.device == ConsoleDevice::TERMINAL || C.screens.empty() || rows < 1 || columns < 1) return false;
+    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    return true;
+}
+
+bool console_follow_resize() {
+    if (!SizeChanged || C.device != ConsoleDevice::TERMINAL) return false;
+    SizeChanged = 0;
+    int rows, columns;
+    TerminalSize(rows, columns);
+    ScreenBuffer* main = C.screens.front().get();
+    if (rows == main->rows && columns == main->columns) return false;
+    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    C.term_line = C.term_column = -1;
+    return true;
+}
+
+void console_echo_text(const char* bytes, std::size_t n) {
+    if (C.device == ConsoleDevice::STREAMS) std::fwrite(bytes, 1, n, stderr);
+}
+
+void console_flush() {
+    if (C.device != ConsoleDevice::TERMINAL || !C.shown) return;
+    MoveTo(C.shown->cursor_line, C.shown->cursor_column);
+    SendOutput();
+}
+
+// ---- key bytes ------------------------------------------------------------------------
+
+int console_read_byte(int timeout_ms) {
+    if (!C.unread.empty()) {
+        unsigned char b = static_cast<unsigned char>(C.unread.front());
+        C.unread.erase(0, 1);
+        return b;
+    }
+    switch (C.device) {
+    case ConsoleDevice::TERMINAL: {
+        console_flush();
+        for (;;) {
+            pollfd p{C.fd, POLLIN, 0};
+            int ready = poll(&p, 1, timeout_ms);
+            if (ready < 0 && errno == EINTR) {
+                if (timeout_ms < 0) continue;
+                return CONSOLE_NO_BYTE;
+            }
+            if (ready == 0) return CONSOLE_NO_BYTE;
+            unsigned char b;
+            ssize_t got = ::read(C.fd, &b, 1);
+            if (got == 1) return b;
+            if (got < 0 && errno == EINTR) continue;
+            return CONSOLE_END_OF_INPUT;
+        }
+    }
+    case ConsoleDevice::STREAMS: {
+        std::fflush(stdout);
+        // Bytes already in the stream's buffer are pending even when the file
+        // descriptor has nothing more to read (glibc's buffer pointers).
+        bool buffered = stdin->_IO_read_ptr < stdin->_IO_read_end;
+        if (timeout_ms >= 0 && !buffered) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            int ready = poll(&p, 1, timeout_ms);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) return CONSOLE_NO_BYTE;
+            if (ready < 0 || (p.revents & POLLNVAL)) return CONSOLE_END_OF_INPUT;
+        }
+        int c = std::getc(stdin);
+        return c == EOF ? CONSOLE_END_OF_INPUT : c;
+    }
+    default:
+        return CONSOLE_END_OF_INPUT;
+    }
+}
+
+void console_unread(const std::string& bytes) { C.unread.insert(0, bytes); }
+
+bool console_utf8() { return C.utf8; }
+
+const char* console_capability(const char* name) {
+    if (!C.terminfo) return nullptr;
+    char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}

@@ -1,0 +1,60 @@
+// Keyboard input through the console: key codes for get_key and the waits,
+// the line editor behind standard input when it is the terminal, and the
+// interrupt key.
+//
+// A key code is -1 (no key waiting), 1..255 for the character a key
+// produced (code page 866), or 256 + the PC scan code for a key that
+// produces no character and for the enhanced keys (cursor block, keypad
+// Enter): F1 = 315, Up = 328, Left = 331, Right = 333, Down = 336,
+// keypad Enter = 284.
+#pragma once
+
+#include <csignal>
+
+#include "objects/object.h"
+
+inline constexpr int NO_KEY = -1;
+inline constexpr int KEY_BACKSPACE = 8;
+inline constexpr int KEY_ENTER = 13;
+inline constexpr int KEY_CTRL_Z = 26;
+inline constexpr int KEY_KEYPAD_ENTER = 256 + 28;
+inline constexpr int KEY_LEFT = 256 + 75;
+
+// One key code: without `wait`, -1 when no key is pending.
+int ReadKey(bool wait);
+// get_key: the main screen is shown and a pending key returned, else -1;
+// while the tracer traces it keeps polling for up to 8 seconds.
+object get_key();
+// Set by the tracer while it is active.
+extern bool TracerActive;
+
+// The next byte of standard input when it is the terminal: a line is read
+// with the line editor when none is pending, then its bytes one by one and a
+// line feed; Ctrl+Z in the line reads as -1 (end of file). Without the
+// terminal the byte comes from the standard input stream.
+int ReadConsoleChar();
+// The "Press Enter" wait: bytes up to a line feed or the end of input.
+void WaitForEnter();
+
+// The line typed at the console and the read position in it.
+struct LineInputRecord {
+    char text[256];
+    int length;
+    int next;      // index of the next byte to deliver
+    bool pending;  // a line is being delivered
+};
+extern LineInputRecord LineInputBuffer;
+
+struct BreakControlRecord {
+    volatile std::sig_atomic_t break_ends_run;   // the interrupt key ends the run (default)
+    volatile std::sig_atomic_t interrupt_count;  // interrupts counted while it does not
+};
+extern BreakControlRecord BreakControl;
+
+// Installs the interrupt-key handler (executor start-up).
+void InstallInterruptKey();
+
+// ---- machine codes ----------------------------------------------------------------
+object machine_wait_key();               // 26: waits for a key; its code
+object machine_allow_break(object flag); // 42: sets break_ends_run; 1
+object machine_check_break();            // 43: interrupt_count, then 0
