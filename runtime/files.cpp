@@ -18,6 +18,7 @@
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "runtime/machine.h"
 
 namespace {
 
@@ -48,9 +49,6 @@ constexpr MessagePair UnlockRange{"2nd argument to unlock_file must be a sequenc
                                   "2-ой аргумент unlock_file() должен быть рядом длины 0 или 2"_cp866};
 constexpr MessagePair DirNameTooLong{"name for dir() is too long", "имя для dir() слишком длинное"_cp866};
 constexpr MessagePair NoCurrentDirectory{"current directory not available", "текущий каталог недоступен"_cp866};
-// The dispatcher passes compound arguments unchecked; a malformed one stops here.
-constexpr MessagePair BadMachineArgument{"machine code %d needs a sequence of %d values",
-                                         "машинному коду %d нужен ряд из %d величин"_cp866};
 }  // namespace msg
 
 // The open modes: the mode as written, the C mode it opens the stream with,
@@ -106,13 +104,6 @@ FileSlot& CachedSlot(object& cache, object file, int need) {
     return slot;
 }
 FileSlot& ReadableSlot(object file) { return CachedSlot(ReadCacheNumber, file, ACCESS_READ); }
-
-// Element `at` of a compound machine-code argument of `count` values.
-object ArgumentPart(int code, object argument, std::int32_t count, std::int32_t at) {
-    if (!is_sequence(argument) || sequence_block(argument)->length != count)
-        ReportFailure(msg::BadMachineArgument, code, int(count));
-    return elements(sequence_block(argument))[at];
-}
 
 // The inclusive byte range {first, last} of a lock request; an empty range is the whole file.
 struct ByteRange {
@@ -307,10 +298,10 @@ void PutText(object file, object x) {
 // ---- file services reached by machine code ------------------------------------------------
 
 object machine_seek(object argument) {
-    object file = ArgumentPart(19, argument, 2, 1);
+    object file = MachineArgumentPart(19, argument, 2, 1);
     FileSlot& slot = FileTable[CheckFileNumber(file)];
     if (slot.access == 0) ReportFailure(msg::SeekNotOpen);
-    std::int64_t position = get_machine_address("seek", ArgumentPart(19, argument, 2, 2));
+    std::int64_t position = get_machine_address("seek", MachineArgumentPart(19, argument, 2, 2));
     int failed = position == -1 ? fseeko(slot.stream, 0, SEEK_END) : fseeko(slot.stream, off_t(position), SEEK_SET);
     return failed ? -1 : 0;
 }
@@ -330,15 +321,15 @@ object machine_flush(object file) {
 }
 
 object machine_lock_file(object argument) {
-    FileSlot& slot = GetFileSlot(ArgumentPart(61, argument, 3, 1), ACCESS_EITHER);
-    ByteRange range = LockRange(ArgumentPart(61, argument, 3, 3), msg::LockRange);
+    FileSlot& slot = GetFileSlot(MachineArgumentPart(61, argument, 3, 1), ACCESS_EITHER);
+    ByteRange range = LockRange(MachineArgumentPart(61, argument, 3, 3), msg::LockRange);
     if (range.last < range.first) return 0;
     return lock_byte_range(slot.stream, range.first, std::uint64_t(range.last) - range.first + 1) ? 1 : 0;
 }
 
 object machine_unlock_file(object argument) {
-    FileSlot& slot = GetFileSlot(ArgumentPart(62, argument, 2, 1), ACCESS_EITHER);
-    ByteRange range = LockRange(ArgumentPart(62, argument, 2, 2), msg::UnlockRange);
+    FileSlot& slot = GetFileSlot(MachineArgumentPart(62, argument, 2, 1), ACCESS_EITHER);
+    ByteRange range = LockRange(MachineArgumentPart(62, argument, 2, 2), msg::UnlockRange);
     if (range.last >= range.first)
         unlock_byte_range(slot.stream, range.first, std::uint64_t(range.last) - range.first + 1);
     return 1;
