@@ -69,8 +69,6 @@ object FreeMemory(object address) {  // 17
     return 1;
 }
 
-object CurrentDirectory(object) { return machine_current_dir(); }  // 23
-
 object ActivePage(object page) {  // 31
     if (MachineInteger(page) != 0) rt_not_supported("set_active_page");
     return 1;
@@ -148,19 +146,32 @@ enum class Use : std::uint8_t {
 
 struct MachineCode {
     Use use;
+    bool main_screen;  // shows the main screen first when the tracer's is showing
     const char* name;  // NotSupported, NotAvailable: the service's name (null: named by code)
     object (*service)(object argument);
 };
 
-constexpr MachineCode serve(object (*service)(object)) { return {Use::Serve, nullptr, service}; }
-constexpr MachineCode unsupported(const char* name) { return {Use::NotSupported, name, nullptr}; }
-constexpr MachineCode pending(const char* name = nullptr) { return {Use::NotAvailable, name, nullptr}; }
-constexpr MachineCode unassigned{Use::Unassigned, nullptr, nullptr};
+constexpr bool M = true;  // the column of codes that use the main screen
+
+constexpr MachineCode serve(object (*service)(object), bool main_screen = false) {
+    return {Use::Serve, main_screen, nullptr, service};
+}
+constexpr MachineCode unsupported(const char* name, bool main_screen = false) {
+    return {Use::NotSupported, main_screen, name, nullptr};
+}
+constexpr MachineCode pending(const char* name = nullptr) { return {Use::NotAvailable, false, name, nullptr}; }
+constexpr MachineCode unassigned{Use::Unassigned, false, nullptr, nullptr};
+
+// A service that takes no argument, served as one that ignores it.
+template <object (*Service)()>
+object Ignoring(object) {
+    return Service();
+}
 
 constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /*  0 */ serve(Constant<0>),
     /*  1 */ serve(Constant<1>),  // sound
-    /*  2 */ unsupported("draw_line()"),
+    /*  2 */ unsupported("draw_line()", M),
     /*  3 */ unsupported("palette()"),
     /*  4 */ unsupported("pixel()"),
     /*  5 */ pending(),  // console set-up
@@ -169,20 +180,20 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /*  8 */ pending(),  // scrolling
     /*  9 */ pending(),  // foreground colour
     /* 10 */ pending(),  // background colour
-    /* 11 */ unsupported("draw_line()"),
+    /* 11 */ unsupported("draw_line()", M),
     /* 12 */ pending(),  // text rows
     /* 13 */ pending(),  // screen description
-    /* 14 */ serve(Constant<-1>),  // mouse event: there are none
-    /* 15 */ serve(Constant<1>),   // mouse events selection
+    /* 14 */ serve(Constant<-1>, M),  // mouse event: there are none
+    /* 15 */ serve(Constant<1>, M),   // mouse events selection
     /* 16 */ serve(AllocateMemory),
     /* 17 */ serve(FreeMemory),
-    /* 18 */ unsupported("ellipse()"),
+    /* 18 */ unsupported("ellipse()", M),
     /* 19 */ serve(machine_seek),
     /* 20 */ serve(machine_where),
     /* 21 */ unsupported("get_pixel()"),
     /* 22 */ serve(machine_dir),
-    /* 23 */ serve(CurrentDirectory),
-    /* 24 */ serve(Constant<1>),  // mouse pointer
+    /* 23 */ serve(Ignoring<machine_current_dir>),
+    /* 24 */ serve(Constant<1>, M),  // mouse pointer
     /* 25 */ pending(),  // cursor position
     /* 26 */ pending(),  // wait for a key
     /* 27 */ unsupported("all_palette()"),
@@ -192,7 +203,7 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 31 */ serve(ActivePage),
     /* 32 */ unsupported("allocate_low()"),
     /* 33 */ unsupported("free_low()"),
-    /* 34 */ unsupported("dos_interrupt()"),
+    /* 34 */ unsupported("dos_interrupt()", M),
     /* 35 */ serve(SeedRandom),
     /* 36 */ unsupported("use_vesa()"),
     /* 37 */ pending(),  // crash message
