@@ -1,0 +1,8 @@
+# Memory use: a sequence of 10,000,000 integers built by append; the runner
+# reports the peak resident size per element.
+COUNT = 10000000
+
+s = []
+for i in range(1, COUNT + 1):
+    s.append(i)
+print(len(s))
