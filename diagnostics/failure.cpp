@@ -1,18 +1,18 @@
-// Early body of the failure entry: the chosen-language message goes to
-// standard error and the run ends with exit code 1. The run-time report
-// replaces this body; its callers stay as they are.
+// The failure entry: a traceback report while the program runs, the short
+// fatal report otherwise.
 #include "diagnostics/failure.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "diagnostics/report.h"
+#include "executor/executor.h"
 
 void ReportFailure(const MessagePair& message, ...) {
     va_list args;
     va_start(args, message);
-    std::vfprintf(stderr, message.chosen(), args);
+    std::string text = format_message(message.chosen(), args);
     va_end(args);
-    std::fputc('\n', stderr);
-    std::fflush(stdout);
-    std::exit(1);
+    if (ExecutingFlag) RunTimeError(text.c_str());
+    FatalError(text.c_str());
 }

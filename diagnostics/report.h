@@ -7,6 +7,7 @@
 // and the math-error hook.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@
 // starting up, ending). Runs the crash routines, then ExitProgram(1).
 [[noreturn]] void FatalError(const char* message);
 
+// The text of a C format applied to the arguments (the messages of the failure path).
+std::string format_message(const char* format, std::va_list args);
+
 // ---- the program's controls of the report ------------------------------------
 
 // Text written alone to the console (after clearing it) instead of the
@@ -42,10 +46,6 @@ extern std::string LastTraceFileLine;
 object machine_crash_message(object text);   // 37: a non-empty sequence sets CrashMessage, else clears it
 object machine_crash_file(object name);      // 57: the report file's name
 object machine_crash_routine(object id);     // 66: registers a crash routine ("crash_routine()")
-
-// Back-end start-up: report file "vn.err", no crash message or routines,
-// an empty traced-line ring.
-void ResetReportControls();
 
 // ---- locations -----------------------------------------------------------------
 

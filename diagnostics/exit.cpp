@@ -1,0 +1,62 @@
+// The end of every run.
+#include "diagnostics/exit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "executor/executor.h"
+#include "executor/services.h"
+#include "frontend/language.h"
+#include "platform/cp866.h"
+#include "runtime/files.h"
+
+bool QuietExit = false;
+bool RunEnding = false;
+ExitHookTable ExitHooks{};
+
+namespace {
+
+constexpr MessagePair PressEnter{"\n\nPress Enter...\n", "\n\nНажмите Enter...\n"_cp866};
+
+void to_stderr(const char* text) { WriteStream(stderr, text, std::char_traits<char>::length(text)); }
+
+// One line from standard input, or nothing at its end.
+void wait_for_enter() {
+    std::fflush(stdout);
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+}
+
+}  // namespace
+
+void ExitProgram(int code) {
+    // A failure during the end of the run (a profile that cannot be written,
+    // say) comes back here through the failure path: it only ends the process.
+    if (RunEnding) {
+        std::fflush(stdout);
+        std::exit(code);
+    }
+    RunEnding = true;
+    ExecutingFlag = false;
+    bool warnings = Settings.warning_count > 0;
+    if (warnings) {
+        to_stderr("\n");
+        for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_stderr(Settings.warnings[i]);
+    }
+    if (ExitHooks.write_profile) ExitHooks.write_profile();
+    if (warnings || (code != 0 && !QuietExit)) {
+        to_stderr(PressEnter.chosen());
+        wait_for_enter();
+    }
+    if (ExitHooks.free_libraries) ExitHooks.free_libraries();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void ExitQuietly(int code) {
+    QuietExit = true;
+    ExitProgram(code);
+}

@@ -1,0 +1,436 @@
+// The run-time error report, the short fatal report, the crash controls and
+// the crash routines.
+//
+// The console part of a report goes to standard error (the console's
+// stream); the file part to CrashFileName. Texts are chosen by UiLanguage.
+#include "diagnostics/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics/exit.h"
+#include "diagnostics/failure.h"
+#include "executor/executor.h"
+#include "executor/opcodes.h"
+#include "executor/services.h"
+#include "platform/cp866.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+
+std::string CrashMessage;
+std::vector<std::int32_t> CrashRoutines;
+int CrashRoutineDepth = 0;
+std::string LastTraceFileLine;
+
+namespace {
+
+// ---- texts -----------------------------------------------------------------
+
+constexpr MessagePair CantCreateFile{"Can't create error message file: ",
+                                     "не могу создать файл сообщения об ошибке: "_cp866};
+constexpr MessagePair TracebackUnavailable{"Runtime error (Traceback unavailable)",
+                                           "Ошибка времени исполнения (Источник не найден)"_cp866};
+constexpr MessagePair KindProcedure{"procedure", "процедуре"_cp866};
+constexpr MessagePair KindFunction{"function", "функции"_cp866};
+constexpr MessagePair KindType{"type", "типе"_cp866};
+constexpr MessagePair RoutineLocationFile{"%s:%u in %s %s() ", "%s:%u в %s %s() "_cp866};
+constexpr MessagePair RoutineLocationConsole{"%.99s:%u in %s %.99s() ", "%.99s:%u в %s %.99s() "_cp866};
+constexpr const char* TopLevelLocationFile = "%s:%u";
+constexpr const char* TopLevelLocationConsole = "%.99s:%u";
+constexpr MessagePair TypeCheckFailure{"\ntype_check failure, ", "\nотказ по проверке типа, "_cp866};
+constexpr MessagePair TypeReturnedSequence{"\ntype_check failure (type returned a sequence!), ",
+                                           "\nотказ по проверке типа (тип выдал ряд!), "_cp866};
+constexpr MessagePair VariableIs{"%s is ", "%s - "_cp866};
+constexpr MessagePair CrashRoutineMarker{"\n^^^ called to handle run-time crash\n",
+                                         "\n^^^ вызвана для обработки отказа\n"_cp866};
+constexpr MessagePair CallBackMarker{"\n^^^ call-back from Windows\n", "\n^^^ обратный вызов из Windows\n"_cp866};
+constexpr MessagePair CalledFromConsole{"... called from ", "... вызвана из "_cp866};
+constexpr MessagePair CalledFromFile{"\n... called from ", "\n... вызвана из "_cp866};
+constexpr MessagePair SkippingLevels{"\n... (skipping %d levels)\n\n", "\n... (пропуск %d уровней)\n\n"_cp866};
+constexpr MessagePair GlobalsHeading{"\n\nGlobal & Local Variables\n", "\n\nглобальные и местные переменные\n"_cp866};
+constexpr const char* FileHeading = "\n %s:\n";
+constexpr const char* VariableName = "    %s = ";
+constexpr MessagePair NoValue{"<no value>", "<нет величины>"_cp866};
+constexpr MessagePair TracedLinesHeading{"\nTraced lines leading up to the failure:\n\n",
+                                         "\nстроки кода, предшествовавшие остановке:\n\n"_cp866};
+constexpr const char* TracedLine = "%s:%u\t%s\n";
+constexpr MessagePair SeeFile{"--> see ", "--> см. "_cp866};
+constexpr MessagePair FatalHeadingConsole{"\nFatal run-time error:\n", "\nГрубая ошибка при прогоне:\n"_cp866};
+constexpr MessagePair FatalHeadingFile{"Fatal run-time error:\n", "Грубая ошибка при прогоне:\n"_cp866};
+constexpr MessagePair InvalidCrashRoutine{"invalid routine id passed to crash_routine()",
+                                          "в crash_routine() подан недопустимый номер подпрограммы"_cp866};
+constexpr MessagePair MathFunctionError{"math function %s error", "ошибка в математической функции - %s"_cp866};
+
+// The names of MathErrorKind 1..6; 0 and anything else is "internal".
+constexpr const char* MathErrorNames[] = {"internal",  "domain",               "singularity",         "overflow",
+                                          "underflow", "loss of significance", "loss of significance"};
+
+// Levels of the call chain that are shown; deeper ones are only counted.
+constexpr int REPORTED_LEVELS = 100;
+
+// Value displays of the listings and of a type-check failure.
+constexpr std::int64_t LISTING_LINES = 500, LISTING_WIDTH = 77;
+constexpr std::int64_t FAILED_VALUE_LINES = 1, FAILED_VALUE_WIDTH = 50;
+
+// Holds the name given by machine code 57 for CrashFileName.
+std::string CrashFileStore;
+
+// Set while a report is being written: a failure then only ends the run.
+bool WritingReport = false;
+
+std::string format(const char* text_format, ...) {
+    va_list args;
+    va_start(args, text_format);
+    std::string text = format_message(text_format, args);
+    va_end(args);
+    return text;
+}
+
+void to_stream(std::FILE* stream, const std::string& text) { WriteStream(stream, text.data(), text.size()); }
+
+const char* file_name(int file_number) {
+    return file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "";
+}
+
+bool is_private(const SymbolRecord* s) { return s && s->scope <= SCOPE_PRIVATE; }
+
+const MessagePair& kind_word(const SymbolRecord* routine) {
+    if (routine->token == TK_PROC_NAME) return KindProcedure;
+    if (routine->token == TK_FUNC_NAME) return KindFunction;
+    return KindType;
+}
+
+// "name = value" lines of a listing: the display starts at the name's length + 6.
+void list_variable(std::FILE* f, const SymbolRecord* s) {
+    to_stream(f, format(VariableName, s->name));
+    if (s->value == NO_VALUE) {
+        to_stream(f, NoValue.chosen());
+    } else {
+        DisplayVariable({OutputTarget::STREAM, f, nullptr}, s->value, LISTING_LINES, LISTING_WIDTH,
+                        std::int64_t(std::strlen(s->name)) + 6, true);
+    }
+    to_stream(f, "\n");
+}
+
+void list_privates(std::FILE* f, const SymbolRecord* routine) {
+    for (const SymbolRecord* s = routine->next; is_private(s); s = s->next) list_variable(f, s);
+}
+
+void list_top_level_variables(std::FILE* f) {
+    to_stream(f, GlobalsHeading.chosen());
+    int listed_file = -1;
+    for (const SymbolRecord* s = TopLevelRecord ? TopLevelRecord->next : nullptr; s; s = s->next) {
+        bool variable = s->token == TK_VARIABLE && s->mode == MODE_NORMAL &&
+                        (s->scope == SCOPE_LOOP_AT_TOP || s->scope == SCOPE_LOCAL || s->scope == SCOPE_GLOBAL);
+        if (!variable) continue;
+        if (s->file_number != listed_file) {
+            listed_file = s->file_number;
+            to_stream(f, format(FileHeading, file_name(listed_file)));
+        }
+        list_variable(f, s);
+    }
+    to_stream(f, "\n");
+}
+
+// Oldest first: from the next slot to be written round to the one before it.
+void list_traced_lines(std::FILE* f) {
+    if (!AnyLineTraced) return;
+    to_stream(f, TracedLinesHeading.chosen());
+    for (int i = 0; i < TRACED_LINE_RING_SIZE; ++i) {
+        std::int32_t k = TracedLineRing[(TracedLineNext + i) % TRACED_LINE_RING_SIZE];
+        if (k < 1 || k > Lines.count) continue;
+        const LineEntry& line = Lines.entries[k];
+        to_stream(f, format(TracedLine, file_name(line.file_number), unsigned(line.line_number), line_text(line)));
+    }
+    to_stream(f, "\n");
+}
+
+// ---- the report with traceback ------------------------------------------------
+
+class TracebackReport {
+public:
+    // Console output is suppressed while a crash message stands in for it.
+    explicit TracebackReport(std::FILE* f) : f_(f), console_(CrashMessage.empty()) {}
+
+    [[noreturn]] void write(const char* message, const SymbolRecord* failed_variable,
+                            const MessagePair& type_check_prefix);
+
+private:
+    std::FILE* f_;
+    bool console_;
+
+    void console(const std::string& text) {
+        if (console_) to_stream(stderr, text);
+    }
+    void both(const std::string& text) {
+        console(text);
+        to_stream(f_, text);
+    }
+    // The location line of an instruction of `routine`; false when it maps to no line.
+    bool location(const SymbolRecord* routine, const ILWord* instruction);
+    void failed_value(const SymbolRecord* variable, const MessagePair& prefix);
+    void call_chain(const SymbolRecord* failing);
+    [[noreturn]] void unavailable();
+};
+
+bool TracebackReport::location(const SymbolRecord* routine, const ILWord* instruction) {
+    std::int32_t k = line_of_instruction(routine, instruction);
+    if (k == 0) return false;
+    const LineEntry& line = Lines.entries[k];
+    const char* file = file_name(line.file_number);
+    unsigned number = line.line_number;
+    if (routine == TopLevelRecord) {
+        console(format(TopLevelLocationConsole, file, number));
+        to_stream(f_, format(TopLevelLocationFile, file, number));
+    } else {
+        const char* kind = kind_word(routine).chosen();
+        console(format(RoutineLocationConsole.chosen(), file, number, kind, routine->name));
+        to_stream(f_, format(RoutineLocationFile.chosen(), file, number, kind, routine->name));
+    }
+    return true;
+}
+
+void TracebackReport::failed_value(const SymbolRecord* variable, const MessagePair& prefix) {
+    both(prefix.chosen());
+    both(format(VariableIs.chosen(), variable->name));
+    if (console_)
+        DisplayVariable({OutputTarget::STREAM, stderr, nullptr}, variable->value, FAILED_VALUE_LINES,
+                        FAILED_VALUE_WIDTH, 0, false);
+    DisplayVariable({OutputTarget::STREAM, f_, nullptr}, variable->value, FAILED_VALUE_LINES, FAILED_VALUE_WIDTH,
+                    0, false);
+}
+
+// Unwinds the call stack frame by frame. Each frame ends with the stack depth
+// at the call and the return address; a routine with more than one active
+// call gets the values saved in the frame back, so that its listing shows
+// the caller's activation. A call-back frame returns to a CALL_BACK_RETURN
+// stub, below which lies the instruction that was running when the call-back
+// came (0 when there was none).
+void TracebackReport::call_chain(const SymbolRecord* failing) {
+    SymbolRecord* leaving = const_cast<SymbolRecord*>(failing);
+    CallStack& stack = ExecutorCallStack;
+    std::intptr_t* top = stack.top;
+    int levels = 0, skipped = 0;
+    while (stack.base && top - stack.base >= 2) {
+        const ILWord* return_address = reinterpret_cast<const ILWord*>(top[-1]);
+        if (!return_address) break;
+        std::intptr_t* frame = stack.base + top[-2];
+        if (frame >= top || frame < stack.base) break;  // not a frame this executor pushed
+        top = frame;
+        if (leaving->active_calls > 1) {
+            const std::intptr_t* saved = top;
+            for (SymbolRecord* p = leaving->next; is_private(p); p = p->next) p->value = object(*saved++);
+        }
+        --leaving->active_calls;
+
+        const ILWord* call_site = return_address - 1;
+        if (*return_address == CALL_BACK_RETURN) {
+            both((CrashRoutineDepth ? CrashRoutineMarker : CallBackMarker).chosen());
+            if (top - stack.base < 1 || !top[-1]) break;
+            call_site = reinterpret_cast<const ILWord*>(*--top);
+        }
+        SymbolRecord* caller = routine_containing(call_site);
+        if (!caller) unavailable();
+        if (levels < REPORTED_LEVELS) {
+            ++levels;
+            console(CalledFromConsole.chosen());
+            to_stream(f_, CalledFromFile.chosen());
+            if (!location(caller, call_site)) unavailable();
+            both(" \n");
+            list_privates(f_, caller);
+        } else {
+            ++skipped;
+        }
+        leaving = caller;
+    }
+    if (skipped) both(format(SkippingLevels.chosen(), skipped));
+}
+
+void TracebackReport::unavailable() {
+    std::fclose(f_);
+    to_stream(stderr, TracebackUnavailable.chosen());
+    ExitProgram(1);
+}
+
+[[noreturn]] void run_crash_routines_and_exit();
+
+void TracebackReport::write(const char* message, const SymbolRecord* failed_variable,
+                            const MessagePair& type_check_prefix) {
+    console("\n");
+    SymbolRecord* failing = CurrentInstruction ? routine_containing(CurrentInstruction) : nullptr;
+    if (!failing || !location(failing, CurrentInstruction)) unavailable();
+    if (failed_variable) {
+        failed_value(failed_variable, type_check_prefix);
+    } else {
+        console("\n");
+        console(message);
+        to_stream(f_, format("\n%s", message));
+    }
+    both(" \n");
+    std::fflush(f_);
+    list_privates(f_, failing);
+    call_chain(failing);
+    list_top_level_variables(f_);
+    list_traced_lines(f_);
+    to_stream(f_, "\n");
+    for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_stream(f_, Settings.warnings[i]);
+    std::fclose(f_);
+    console(SeeFile.chosen());
+    console(CrashFileName);
+    console(" \n");
+    run_crash_routines_and_exit();
+}
+
+// A failure while a report is being written ends the run with its message
+// alone, so a failure that repeats cannot start the report over and over.
+void leave_report_if_nested(const char* message) {
+    if (!WritingReport) return;
+    if (message) to_stream(stderr, format("\n%s\n", message));
+    ExitProgram(1);
+}
+
+[[noreturn]] void report_with_traceback(const char* message, const SymbolRecord* failed_variable,
+                                        const MessagePair& type_check_prefix) {
+    leave_report_if_nested(message);
+    WritingReport = true;
+    if (!CrashMessage.empty()) {
+        ConsoleClear();
+        to_stream(stderr, CrashMessage);
+    }
+    std::FILE* f = std::fopen(CrashFileName, "wb");
+    if (!f) {
+        if (*CrashFileName) to_stream(stderr, format("%s%s\n", CantCreateFile.chosen(), CrashFileName));
+        ExitProgram(1);
+    }
+    TracebackReport(f).write(message, failed_variable, type_check_prefix);
+}
+
+// ---- crash routines --------------------------------------------------------------
+
+// Calls routine r once with 0 for each parameter through a stub
+// {PROC r 0... [result], CALL_BACK_RETURN}, as a call-back does: the current
+// instruction is pushed on the call stack for the time of the call, so a
+// failure inside shows the call-back marker. A procedure's result counts as 0.
+object call_crash_routine(SymbolRecord* r) {
+    std::vector<SymbolRecord> values(std::size_t(r->parameter_count) + 1);
+    for (SymbolRecord& v : values) {
+        v.value = 0;
+        v.mode = MODE_TEMPORARY;
+        v.name = "<no-name>";
+    }
+    std::vector<ILWord> stub{PROC, reinterpret_cast<ILWord>(r)};
+    for (std::int32_t i = 0; i < r->parameter_count; ++i) stub.push_back(reinterpret_cast<ILWord>(&values[i]));
+    if (r->token != TK_PROC_NAME) stub.push_back(reinterpret_cast<ILWord>(&values.back()));
+    stub.push_back(CALL_BACK_RETURN);
+
+    CallStack& stack = ExecutorCallStack;
+    *stack.top++ = reinterpret_cast<std::intptr_t>(CurrentInstruction);
+    execute(stub.data());
+    CurrentInstruction = reinterpret_cast<ILWord*>(*--stack.top);
+    return values.back().value;
+}
+
+// Once per process, last registered first; a result other than 0 ends the series.
+void run_crash_routines() {
+    if (CrashRoutineDepth != 0) return;
+    CrashRoutineDepth = 1;
+    CrashFileName = "vn_crash.err";
+    if (CrashRoutines.empty() || !ExecutorCallStack.base) return;
+    ExecutorCallStack.reset();
+    CurrentInstruction = nullptr;
+    for (auto id = CrashRoutines.rbegin(); id != CrashRoutines.rend(); ++id) {
+        object result = call_crash_routine(RoutineIds.routine(*id));
+        bool zero = result == 0 || (is_atom_block(result) && atom_value(result) == 0.0);
+        release_object(result);
+        if (!zero) break;
+    }
+}
+
+void run_crash_routines_and_exit() {
+    WritingReport = false;
+    run_crash_routines();
+    ExitProgram(1);
+}
+
+}  // namespace
+
+// ---- interfaces ------------------------------------------------------------------
+
+std::string format_message(const char* format, std::va_list args) {
+    std::va_list again;
+    va_copy(again, args);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    std::string text;
+    if (n >= int(sizeof small)) {
+        text.resize(std::size_t(n));
+        std::vsnprintf(text.data(), std::size_t(n) + 1, format, again);
+    } else if (n > 0) {
+        text.assign(small, std::size_t(n));
+    }
+    va_end(again);
+    return text;
+}
+
+void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
+    report_with_traceback(message, failed_variable, TypeCheckFailure);
+}
+
+void rt_type_check_failure(const SymbolRecord* variable, bool returned_sequence) {
+    report_with_traceback(nullptr, variable, returned_sequence ? TypeReturnedSequence : TypeCheckFailure);
+}
+
+void FatalError(const char* message) {
+    leave_report_if_nested(message);
+    WritingReport = true;
+    bool console = CrashMessage.empty() || CrashRoutineDepth != 0;
+    to_stream(stderr, console ? format("%s%s\n\n", FatalHeadingConsole.chosen(), message) : CrashMessage);
+    if (std::FILE* f = std::fopen(CrashFileName, "wb")) {
+        to_stream(f, format("%s%s\n", FatalHeadingFile.chosen(), message));
+        if (!LastTraceFileLine.empty()) {
+            to_stream(f, LastTraceFileLine + "\n");
+            if (console) to_stream(stderr, LastTraceFileLine + "\n");
+        }
+        std::fclose(f);
+    }
+    run_crash_routines_and_exit();
+}
+
+std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* instruction) {
+    if (!routine || !routine->code || !routine->line_offsets || instruction < routine->code) return 0;
+    std::intptr_t offset = instruction - routine->code;
+    std::int32_t found = -1;
+    for (std::int32_t j = 0; routine->line_offsets[j] != -2; ++j) {
+        std::int32_t begins = routine->line_offsets[j];
+        if (begins > offset) break;
+        if (begins >= 0) found = j;
+    }
+    if (found < 0) return 0;
+    std::int32_t k = routine->first_line + found;
+    return k >= 1 && k <= Lines.count ? k : 0;
+}
+
+object machine_crash_message(object text) {
+    if (is_sequence(text)) CrashMessage = CharacterString(text);
+    else CrashMessage.clear();
+    return 1;
+}
+
+object machine_crash_file(object name) {
+    CrashFileStore = is_sequence(name) ? CharacterString(name) : std::string(1, char(ByteOf(name)));
+    CrashFileName = CrashFileStore.c_str();
+    return 1;
+}
+
+object machine_crash_routine(object id) {
+    std::int32_t r = get_machine_integer("crash_routine()", id);
+    if (!RoutineIds.routine(r)) ReportFailure(InvalidCrashRoutine);
+    CrashRoutines.push_back(r);
+    return 1;
+}
+
+void MathErrorHook(int kind) {
+    bool known = kind >= MATH_DOMAIN && kind <= MATH_PARTIAL_LOSS;
+    ReportFailure(MathFunctionError, MathErrorNames[known ? kind : 0]);
+}
