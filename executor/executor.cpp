@@ -75,6 +75,20 @@ static_assert(listed_in_order());
 // An owned value into a symbol's value word, releasing the old value last.
 static inline void store(ILWord target, object v) { store_object(&value_of(target), v); }
 
+// a op b when not both are integers: two atoms go straight to the double
+// entry of the operation table, sequences element-wise through apply_binary.
+// FLOOR_DIV has no table row and always takes the general path.
+static inline object general_binary(int op, object a, object b) {
+    if (op != FLOOR_DIV && !is_sequence(a) && !is_sequence(b))
+        return OperationTable[op].real(as_double(a), as_double(b));
+    return apply_binary(op, a, b);
+}
+
+// op a when a is not an integer: an atom goes to the double entry.
+static inline object general_unary(int op, object a) {
+    return is_sequence(a) ? apply_unary(op, a) : OperationTable[op].real(atom_value(a), 0.0);
+}
+
 // The truth of a condition; a sequence is refused.
 static inline bool condition(object a) {
     if (is_integer(a)) return a != 0;
@@ -165,14 +179,14 @@ void execute(ILWord* start) {
 #define BINARY(name, integer_entry)                                                          \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
-        store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : apply_binary(name, a, b)); \
+        store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : general_binary(name, a, b)); \
         NEXT(4);                                                                            \
     }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
         object a = A;                                                                       \
-        store(pc[2], is_integer(a) ? integer_entry(a, 0) : apply_unary(name, a));           \
+        store(pc[2], is_integer(a) ? integer_entry(a, 0) : general_unary(name, a));         \
         NEXT(3);                                                                            \
     }
 // Continue when a op b holds, else jump. Non-integers compare element-wise
@@ -184,7 +198,7 @@ void execute(ILWord* start) {
         if (is_integer(a) && is_integer(b)) {                                               \
             holds = a op b;                                                                 \
         } else {                                                                            \
-            object r = apply_binary(table_row, a, b);                                       \
+            object r = general_binary(table_row, a, b);                                     \
             holds = condition(r);                                                           \
             release_object(r);                                                              \
         }                                                                                   \
