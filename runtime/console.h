@@ -72,7 +72,8 @@ void clear_screen();
 void position(object line, object column);
 
 // ---- machine codes --------------------------------------------------------------
-// Each takes the argument as the dispatcher passes it and returns a new reference.
+// Each takes the argument as the dispatcher passes it (borrowed; ignored by
+// the codes without one) and returns a new reference.
 
 object machine_video_mode(object mode);          // 5: sets up the console; 0
 object machine_cursor_shape(object shape);       // 6: 1
@@ -81,9 +82,9 @@ object machine_scroll(object argument);          // 8: {amount, top, bottom}; 1
 object machine_text_color(object colour);        // 9: 1
 object machine_bk_color(object colour);          // 10: 1
 object machine_text_rows(object rows);           // 12: the rows after the change
-object machine_video_config();                   // 13: {1, 3, rows, columns, 0, 0, 32, 1}
-object machine_get_position();                   // 25: {line, column}
-object machine_free_console();                   // 54: 1
+object machine_video_config(object);            // 13: {1, 3, rows, columns, 0, 0, 32, 1}
+object machine_get_position(object);            // 25: {line, column}
+object machine_free_console(object);            // 54: 1
 object machine_get_screen_char(object argument); // 58: {line, column} -> {character, attribute}
 object machine_put_screen_char(object argument); // 59: {line, column, pairs}; 1
 

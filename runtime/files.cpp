@@ -18,6 +18,7 @@
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "runtime/keyboard.h"
 #include "runtime/machine.h"
 
 namespace {
@@ -87,6 +88,7 @@ constexpr std::size_t LINE_BUFFER = 1040;
 // The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
 // pushed back so that every later read of a text stream ends there too.
 inline int ReadByte(FileSlot& slot) {
+    if (slot.stream == stdin && StdinIsConsole()) return ReadConsoleChar();  // the line editor
     int c = getc_unlocked(slot.stream);
     if (!slot.text) return c;
     while (c == '\r') c = getc_unlocked(slot.stream);
@@ -160,20 +162,7 @@ FileSlot& GetFileSlot(object file, int need) {
 
 FileSlot& WritableSlot(object file) { return CachedSlot(WriteCacheNumber, file, ACCESS_WRITE); }
 
-// ---- the console, until the console layer takes over ------------------------------
-// Standard output and standard error are the console's streams and all
-// console traffic passes through these few routines; for now they stand in
-// with the streams themselves and an 80 by 25 screen.
-
-void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) { fwrite_unlocked(bytes, 1, n, stream); }
-void ConsoleWrite(const char* bytes, std::size_t n) { WriteStream(stdout, bytes, n); }
-int ConsoleColumns() { return 80; }
-int ConsoleRows() { return 25; }
-int ConsoleWaitKey() {
-    std::fflush(stdout);
-    return std::getchar();
-}
-void ConsoleClear() {}
+// WriteStream and the Console routines are the console layer's (runtime/console.cpp).
 
 // ---- character strings ---------------------------------------------------------------
 

@@ -33,6 +33,9 @@ extern bool TracerActive;
 // line feed; Ctrl+Z in the line reads as -1 (end of file). Without the
 // terminal the byte comes from the standard input stream.
 int ReadConsoleChar();
+// Whether standard input is the console's terminal (reads of file 0 then
+// come from ReadConsoleChar).
+bool StdinIsConsole();
 // The "Press Enter" wait: bytes up to a line feed or the end of input.
 void WaitForEnter();
 
@@ -55,6 +58,7 @@ extern BreakControlRecord BreakControl;
 void InstallInterruptKey();
 
 // ---- machine codes ----------------------------------------------------------------
-object machine_wait_key();               // 26: waits for a key; its code
+// Each takes the argument as the dispatcher passes it and returns a new reference.
+object machine_wait_key(object);         // 26: waits for a key; its code
 object machine_allow_break(object flag); // 42: sets break_ends_run; 1
-object machine_check_break();            // 43: interrupt_count, then 0
+object machine_check_break(object);      // 43: interrupt_count, then 0

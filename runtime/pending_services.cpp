@@ -15,9 +15,6 @@ void service_not_available(const char* service) {
                   service);
 }
 
-void rt_clear_screen() { service_not_available("clear_screen()"); }
-void rt_position(object, object) { service_not_available("position()"); }
-object rt_get_key() { service_not_available("get_key()"); }
 void rt_c_proc(object, object) { service_not_available("c_proc()"); }
 object rt_c_func(object, object) { service_not_available("c_func()"); }
 void rt_trace(object) { service_not_available("trace()"); }
