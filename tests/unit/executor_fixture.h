@@ -31,6 +31,15 @@ public:
         RoutineIds = RoutineIdTable{};
         TopLevelRecord = nullptr;
         ExecutorCallStack.allocate(INITIAL_CALL_STACK_WORDS);
+        // All code is line 1 of "test.vnw", so a failure report can name its
+        // place; the report file is thrown away.
+        static char text[] = "";
+        static LineEntry lines[2] = {{}, {text, 1, 1, 0}};
+        static const char* const files[] = {nullptr, "test.vnw"};
+        Lines = {1, lines};
+        Settings.file_count = 1;
+        Settings.file_names = files;
+        CrashFileName = "/dev/null";
     }
 
     // A named symbol: a variable (no value yet) unless a value is given.
@@ -72,7 +81,10 @@ public:
     // Gives routine r its code (count word added, converted).
     // Like the hand-over, the code is in place before it is converted, so a
     // routine may call itself.
-    void define(int r, std::vector<ILWord> words) { record(r).code = assemble(std::move(words), &record(r)); }
+    void define(int r, std::vector<ILWord> words) {
+        record(r).code = assemble(std::move(words), &record(r));
+        one_line(record(r));
+    }
 
     // Converts `words` as top-level code, appends CALL_BACK_RETURN and runs it.
     void run(std::vector<ILWord> words) {
@@ -82,6 +94,7 @@ public:
             TopLevelRecord = &record(top);
         }
         TopLevelRecord->code = assemble(std::move(words));
+        one_line(*TopLevelRecord);
         execute(TopLevelRecord->code);
     }
 
@@ -107,8 +120,15 @@ private:
         words.insert(words.begin(), ILWord(words.size()));
         code_.push_back(std::move(words));
         if (owner) owner->code = code_.back().data();
+        ExecutingFlag = false;  // code is converted before the program runs
         convert_code(code_.back().data());
         return code_.back().data() + 1;
+    }
+    // Code of routine or top level `r` begins at line 1 and has no other line.
+    void one_line(SymbolRecord& r) {
+        static const std::int32_t offsets[] = {0, -2};
+        r.line_offsets = offsets;
+        r.first_line = 1;
     }
 
     std::unique_ptr<SymbolRecord[]> records_;
