@@ -18,7 +18,7 @@
 extern SymbolRecords Symbols;         // all records, 1-based
 extern SymbolRecord* TopLevelRecord;  // `_toplevel_`
 extern LineTable Lines;               // the executor's line table
-extern RunSettings Settings;          // words 0..6 copied, lists kept
+extern RunSettings Settings;          // as handed over; max_frame_size checked against the records
 extern const char* CrashFileName;     // the report file: "vn.err" from start-up
 extern int MessageLanguageIndex;      // UiLanguage - 1: 0 English, 1 Russian
 
