@@ -15,7 +15,6 @@
 #include <string>
 
 #include "compiler/emitter.h"
-#include "executor/handover.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
 #include "frontend/compile_errors.h"
@@ -57,10 +56,6 @@ void Compile() {
 }
 
 }  // namespace
-
-// Start-up's call into the executor, which this target does not link: it
-// only compiles, and never reaches the hand-over.
-void HandOverProgram() { std::abort(); }
 
 extern "C" [[noreturn]] void __real_exit(int code);
 
