@@ -3,10 +3,12 @@
 // The terminal keeps the program's output in its ordinary screen and
 // scrollback: nothing here takes over the whole screen. Each change to the
 // shown screen buffer is drawn at once into an output buffer (cursor
-// address, colours, glyphs) that console_flush sends in one write. The
-// terminal's modes are changed only as far as key reading needs (no line
-// discipline, no echo, Ctrl+Z and Ctrl+S/Q delivered as keys, the interrupt
-// key kept) and put back at exit, on abort and on every fatal signal.
+// address, colours, glyphs) that console_flush sends in one write. From
+// the first key read on, the terminal's modes are changed only as far as
+// key reading needs (no line discipline, no echo, Ctrl+Z and Ctrl+S/Q
+// delivered as keys, the interrupt key kept); they and the terminal's
+// colours, cursor and keypad mode are put back at exit, on abort and on
+// every fatal signal.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -86,7 +88,8 @@ Console C;
 // What the signal handlers write: kept in plain arrays, filled at open.
 char LeaveAlternate[64];
 char RestoreTail[192];
-volatile std::sig_atomic_t ModesActive = 0;
+volatile std::sig_atomic_t Engaged = 0;   // the terminal's state needs putting back
+volatile std::sig_atomic_t KeyModes = 0;  // its modes are the ones for reading keys
 volatile std::sig_atomic_t Alternate = 0;
 volatile std::sig_atomic_t SizeChanged = 0;
 int SignalFd = -1;
@@ -211,16 +214,26 @@ void PrepareRestoreTexts() {
     std::memcpy(RestoreTail, tail, sizeof tail);
 }
 
-void SetKeyModes() {
+// Keys are read byte by byte without echo; Ctrl+Z and Ctrl+S/Q arrive as
+// keys, the interrupt key stays a signal. Enter still arrives as a line feed
+// so that a plain line read of standard input ends at it.
+termios KeyTermios() {
     termios raw = C.saved;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_iflag &= ~tcflag_t(INLCR | IGNCR | IXON);
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// Taken at the first key read, so that line reads before it keep the
+// terminal's own editing and echo.
+void SetKeyModes() {
+    termios raw = KeyTermios();
     tcsetattr(C.fd, TCSADRAIN, &raw);
     Put(C.cap.smkx);
-    ModesActive = 1;
+    KeyModes = 1;
 }
 
 void FatalSignal(int sig) {
@@ -275,6 +288,10 @@ void TerminalSize(int& rows, int& columns) {
 // Asks the terminal where its cursor is; bytes typed meanwhile are kept.
 bool QueryCursor(int& line, int& column) {
     if (!C.cap.u7) return false;
+    if (!KeyModes) {
+        termios raw = KeyTermios();
+        tcsetattr(C.fd, TCSADRAIN, &raw);
+    }
     Put(C.cap.u7);
     SendOutput();
     std::string reply, typed;
@@ -290,6 +307,7 @@ bool QueryCursor(int& line, int& column) {
         reply += b;
         if (b == 'R') break;
     }
+    if (!KeyModes) tcsetattr(C.fd, TCSADRAIN, &C.saved);
     C.unread += typed;
     int r = 0, c = 0;
     if (std::sscanf(reply.c_str(), "\x1b[%d;%dR", &r, &c) != 2) {
@@ -378,7 +396,7 @@ bool OpenTerminal() {
     C.utf8 = Utf8Locale();
     PrepareRestoreTexts();
     InstallSignalHandlers();
-    SetKeyModes();
+    Engaged = 1;
     return true;
 }
 
@@ -438,8 +456,13 @@ void console_close() {
 }
 
 ConsoleDevice console_device() { return C.device; }
-bool console_stdout_is_terminal() { return C.device == ConsoleDevice::TERMINAL && C.stdout_tty; }
-bool console_stdin_is_terminal() { return C.device == ConsoleDevice::TERMINAL && C.stdin_tty; }
+// A detached console stands for a terminal on both sides.
+bool console_stdout_is_terminal() {
+    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdout_tty);
+}
+bool console_stdin_is_terminal() {
+    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdin_tty);
+}
 
 bool console_terminal_size(int& rows, int& columns) {
     TerminalSize(rows, columns);
@@ -447,12 +470,13 @@ bool console_terminal_size(int& rows, int& columns) {
 }
 
 void console_restore_now() {
-    if (!ModesActive || SignalFd < 0) return;
-    ModesActive = 0;
+    if (!Engaged || SignalFd < 0) return;
+    Engaged = 0;
     if (Alternate) WriteAll(SignalFd, LeaveAlternate, std::strlen(LeaveAlternate));
     Alternate = 0;
     WriteAll(SignalFd, RestoreTail, std::strlen(RestoreTail));
-    tcsetattr(SignalFd, TCSADRAIN, &SignalSaved);
+    if (KeyModes) tcsetattr(SignalFd, TCSADRAIN, &SignalSaved);
+    KeyModes = 0;
 }
 
 void console_suspend() {
@@ -463,8 +487,8 @@ void console_suspend() {
 }
 
 void console_resume() {
-    if (C.device != ConsoleDevice::TERMINAL || ModesActive) return;
-    SetKeyModes();
+    if (C.device != ConsoleDevice::TERMINAL || Engaged) return;
+    Engaged = 1;
     C.term_line = C.term_column = C.term_attribute = -1;
     C.term_cursor_visible = true;
     // The child's output is on the screen now; the shadow follows the cursor.
@@ -607,7 +631,7 @@ bool console_follow_resize() {
 }
 
 void console_echo_text(const char* bytes, std::size_t n) {
-    if (C.device == ConsoleDevice::STREAMS) std::fwrite(bytes, 1, n, stderr);
+    if (C.device == ConsoleDevice::STREAMS || C.device == ConsoleDevice::DETACHED) std::fwrite(bytes, 1, n, stderr);
 }
 
 void console_flush() {
@@ -626,6 +650,7 @@ int console_read_byte(int timeout_ms) {
     }
     switch (C.device) {
     case ConsoleDevice::TERMINAL: {
+        if (!KeyModes) SetKeyModes();
         console_flush();
         for (;;) {
             pollfd p{C.fd, POLLIN, 0};

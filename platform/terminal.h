@@ -13,7 +13,12 @@
 // Without a terminal (no /dev/tty, or none of the standard streams is one)
 // the screens are kept but not shown: console text goes to standard error as
 // written and key bytes come from standard input. A detached console (unit
-// tests) keeps screens of a given size and shows them nowhere.
+// tests) keeps screens of a given size, shows them nowhere, also copies
+// console text to standard error, and reads keys only from console_unread.
+//
+// The terminal's modes change at the first key read (no echo, no line
+// editing), so line reads of standard input before it keep the terminal's
+// own editing; Enter arrives as a line feed either way.
 //
 // Lines and columns are 0-based here. The terminal is restored at exit, on
 // abort and on the fatal signals.
@@ -58,7 +63,8 @@ void console_open_detached(int rows, int columns);
 // Restores the terminal and drops every screen buffer (a later open starts afresh).
 void console_close();
 ConsoleDevice console_device();
-// Whether standard output / standard input is the terminal (false without one).
+// Whether standard output / standard input is the terminal (false without
+// one; true on a detached console, whose input is what console_unread gave).
 bool console_stdout_is_terminal();
 bool console_stdin_is_terminal();
 // The terminal's current size, or 80 by 25 without one; false when no terminal.
@@ -95,7 +101,7 @@ bool console_resize(int rows, int columns);
 // Checks for a change of the terminal's size (SIGWINCH) and resizes the
 // screens to it; true when the size changed.
 bool console_follow_resize();
-// Console text for the standard error stream when there is no terminal.
+// Console text for the standard error stream when there is no terminal (and on a detached console).
 void console_echo_text(const char* bytes, std::size_t n);
 // Sends what is pending to the terminal and puts its cursor where the shown
 // screen's cursor is.

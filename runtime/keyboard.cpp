@@ -135,6 +135,7 @@ int Utf8Key(int first) {
 // The code of the key whose first byte is `b`.
 int DecodeKey(int b) {
     if (console_device() == ConsoleDevice::STREAMS) return b;  // a byte of standard input as it is
+    if (b == '\n') return KEY_ENTER;     // the terminal turns Enter's carriage return into a line feed
     if (b == 0x1B) return EscapeKey();
     if (b == 0x7F) return KEY_BACKSPACE;  // the Backspace key of most terminals
     if (b == 0) return IGNORED;
