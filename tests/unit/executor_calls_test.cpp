@@ -125,6 +125,22 @@ TEST(Calls, CallsByRoutineIdAreChecked) {
     EXPECT_RUN_FAILS(c.call(false, "0", "{1}"), "call to p() via routine-id should pass 2 arguments, not 1");
 }
 
+// A call-back runs a stub on top of the interrupted call's frames and comes
+// back at CALL_BACK_RETURN with the caller's instruction restored.
+TEST(Calls, CallBackStubReturnsToItsCaller) {
+    CallByIdFixture c;
+    execute(nullptr);
+    ILWord interrupted[] = {NOP2, 0};
+    CurrentInstruction = interrupted;
+    *ExecutorCallStack.top++ = 77;  // a frame word of the interrupted call
+    std::intptr_t depth = ExecutorCallStack.depth();
+    c.call(true, "1", "{4}");
+    EXPECT_EQ(c.m.shown(c.result), "8");
+    EXPECT_EQ(CurrentInstruction, interrupted);
+    EXPECT_EQ(ExecutorCallStack.depth(), depth);
+    EXPECT_EQ(ExecutorCallStack.top[-1], 77);
+}
+
 TEST(RoutineIds, TableGrowsByTwentyAndKeepsIds) {
     Machine m;
     std::vector<int> routines;
