@@ -10,13 +10,16 @@
 #include <cstring>
 
 #include "diagnostics/failure.h"
+#include "diagnostics/report.h"
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/services.h"
 #include "frontend/startup.h"
 #include "objects/random.h"
 #include "platform/cp866.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/keyboard.h"
 #include "runtime/pending.h"
 #include "runtime/processes.h"
 
@@ -174,15 +177,15 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /*  2 */ unsupported("draw_line()", M),
     /*  3 */ unsupported("palette()"),
     /*  4 */ unsupported("pixel()"),
-    /*  5 */ pending(),  // console set-up
-    /*  6 */ pending(),  // cursor shape
-    /*  7 */ pending(),  // line wrapping
-    /*  8 */ pending(),  // scrolling
-    /*  9 */ pending(),  // foreground colour
-    /* 10 */ pending(),  // background colour
+    /*  5 */ serve(machine_video_mode, M),
+    /*  6 */ serve(machine_cursor_shape, M),
+    /*  7 */ serve(machine_wrap, M),
+    /*  8 */ serve(machine_scroll, M),
+    /*  9 */ serve(machine_text_color, M),
+    /* 10 */ serve(machine_bk_color, M),
     /* 11 */ unsupported("draw_line()", M),
-    /* 12 */ pending(),  // text rows
-    /* 13 */ pending(),  // screen description
+    /* 12 */ serve(machine_text_rows, M),
+    /* 13 */ serve(machine_video_config),
     /* 14 */ serve(Constant<-1>, M),  // mouse event: there are none
     /* 15 */ serve(Constant<1>, M),   // mouse events selection
     /* 16 */ serve(AllocateMemory),
@@ -194,8 +197,8 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 22 */ serve(machine_dir),
     /* 23 */ serve(Ignoring<machine_current_dir>),
     /* 24 */ serve(Constant<1>, M),  // mouse pointer
-    /* 25 */ pending(),  // cursor position
-    /* 26 */ pending(),  // wait for a key
+    /* 25 */ serve(machine_get_position, M),
+    /* 26 */ serve(machine_wait_key, M),
     /* 27 */ unsupported("all_palette()"),
     /* 28 */ unsupported("get_display_page()"),
     /* 29 */ unsupported("set_display_page()"),
@@ -206,13 +209,13 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 34 */ unsupported("dos_interrupt()", M),
     /* 35 */ serve(SeedRandom),
     /* 36 */ unsupported("use_vesa()"),
-    /* 37 */ pending(),  // crash message
+    /* 37 */ serve(machine_crash_message),
     /* 38 */ serve(Constant<1>),
     /* 39 */ unassigned,
     /* 40 */ unassigned,
     /* 41 */ unassigned,
-    /* 42 */ pending(),  // interrupt key ends the run
-    /* 43 */ pending(),  // interrupts counted
+    /* 42 */ serve(machine_allow_break),
+    /* 43 */ serve(machine_check_break),
     /* 44 */ serve(CopyMemory),
     /* 45 */ serve(SetMemory),
     /* 46 */ serve(FloatBytes<double>),
@@ -223,19 +226,19 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 51 */ pending("define_c_proc/func"),
     /* 52 */ pending("call_back()"),
     /* 53 */ serve(PlatformNumber),
-    /* 54 */ pending(),  // free the console
+    /* 54 */ serve(machine_free_console, M),
     /* 55 */ serve(InstanceHandle),
     /* 56 */ pending(),  // address of a library variable
-    /* 57 */ pending(),  // report file name
-    /* 58 */ pending(),  // read a screen cell
-    /* 59 */ pending(),  // write screen cells
+    /* 57 */ serve(machine_crash_file),
+    /* 58 */ serve(machine_get_screen_char, M),
+    /* 59 */ serve(machine_put_screen_char, M),
     /* 60 */ serve(machine_flush),
     /* 61 */ serve(machine_lock_file),
     /* 62 */ serve(machine_unlock_file),
     /* 63 */ serve(machine_chdir),
     /* 64 */ serve(machine_sleep),
     /* 65 */ serve(Backend),
-    /* 66 */ pending(),  // crash routine
+    /* 66 */ serve(machine_crash_routine),
 };
 
 // The code argument as a table index (steps 1 to 3 of the conversion).
@@ -268,6 +271,7 @@ object MachineArgumentPart(int code, object argument, std::int32_t count, std::i
 object Dispatch(object code, object argument) {
     const int n = MachineCodeNumber(code);
     const MachineCode& row = MachineCodes[n];
+    if (row.main_screen) ShowMainScreen();
     switch (row.use) {
         case Use::Serve:
             return row.service(argument);

@@ -13,7 +13,10 @@
 #include "frontend/startup.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
+#include "platform/terminal.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/keyboard.h"
 #include "runtime/machine.h"
 
 namespace {
@@ -35,18 +38,30 @@ constexpr MessagePair SystemExecMode{"second argument of system_exec() must be a
 // The clock's start value, taken when the process is loaded.
 const std::int64_t ClockStart = MonotonicMilliseconds() / 10;
 
-// The checks shared by system and system_exec: the command must be a
-// sequence and the mode an atom (truncated toward zero). Returns the mode.
+// The start shared by system and system_exec: the main screen is shown,
+// the command must be a sequence and the mode an atom (truncated toward
+// zero). Returns the mode.
 std::int32_t CheckCommand(object command, object mode, const MessagePair& not_sequence,
                           const MessagePair& mode_not_atom) {
+    ShowMainScreen();
     if (!is_sequence(command)) ReportFailure(not_sequence);
     if (!is_atom(mode)) ReportFailure(mode_not_atom);
     return MachineInteger(mode);
 }
 
+// Runs a child process with the terminal in its own modes, then takes the
+// terminal back; returns what `run` returns.
+template <typename Run>
+int WithTerminalGivenUp(Run run) {
+    console_suspend();
+    const int code = run();
+    console_resume();
+    return code;
+}
+
 // Mode 1 of system and system_exec: one key press after the command.
 void WaitAfterCommand(std::int32_t mode) {
-    if (mode == 1) ConsoleWaitKey();
+    if (mode == 1) ReadKey(true);
 }
 
 object StringSequence(const std::string& s) { return BytesToSequence(s.data(), s.size()); }
@@ -87,7 +102,8 @@ object rt_getenv(object name) {
 void rt_system(object command, object mode) {
     std::int32_t wait = CheckCommand(command, mode, msg::SystemCommand, msg::SystemMode);
     if (sequence_block(command)->length >= COMMAND_BUFFER_SIZE) ReportFailure(msg::SystemTooLong);
-    RunThroughShell(CharacterString(command).c_str());
+    const std::string text = CharacterString(command);
+    WithTerminalGivenUp([&] { return RunThroughShell(text.c_str()); });
     WaitAfterCommand(wait);
 }
 
@@ -98,7 +114,7 @@ object rt_system_exec(object command, object mode) {
     int count;
     // The command's own first word is word 0: the split's leading entry is dropped.
     std::vector<char*> words = SplitCommandLine(text.data(), nullptr, count);
-    int code = RunProgram(words.data() + 1);
+    const int code = WithTerminalGivenUp([&] { return RunProgram(words.data() + 1); });
     WaitAfterCommand(wait);
     return code;
 }
