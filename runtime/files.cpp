@@ -18,6 +18,7 @@
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "runtime/console.h"
 #include "runtime/keyboard.h"
 #include "runtime/machine.h"
 
@@ -99,10 +100,19 @@ inline int ReadByte(FileSlot& slot) {
     return c;
 }
 
+// The tracer may be showing its own screen: reading files 0 to 2, and with
+// the console device open reading any file or writing one other than the
+// standard output and error, first brings the main screen back.
+inline void ConsoleHandOver(const FileSlot& slot, int need) {
+    const bool console_file = &slot - FileTable < 3 || ConsoleDeviceOpened;
+    if (console_file && (need == ACCESS_READ || (slot.stream != stdout && slot.stream != stderr)))
+        ShowMainScreen();
+}
+
 FileSlot& CachedSlot(object& cache, object file, int need) {
-    if (file == cache) return FileTable[file];
-    FileSlot& slot = GetFileSlot(file, need);
+    FileSlot& slot = file == cache ? FileTable[file] : GetFileSlot(file, need);
     cache = object(&slot - FileTable);
+    ConsoleHandOver(slot, need);
     return slot;
 }
 FileSlot& ReadableSlot(object file) { return CachedSlot(ReadCacheNumber, file, ACCESS_READ); }
@@ -221,6 +231,7 @@ object OpenFile(object name, object mode) {
     if (file_name.find('\0') != std::string::npos) return -1;
     std::FILE* stream;
     if (file_name.size() == 3 && strcasecmp(file_name.c_str(), "con") == 0) {
+        EnsureConsole();
         ConsoleDeviceOpened = true;
         stream = open_console_device(how->stream_mode);
     } else {

@@ -15,6 +15,7 @@
 #include "diagnostics/failure.h"
 #include "executor/services.h"
 #include "platform/cp866.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
 
 namespace {
@@ -340,7 +341,13 @@ OutputTarget FileTarget(object file) { return {OutputTarget::STREAM, WritableSlo
 
 }  // namespace
 
-void DisplayValue(ValueDisplay& d, object x) { Displayer(d).show(x); }
+// Console output of a display is gathered into whole lines; the rest of the
+// last line is shown at the end.
+void DisplayValue(ValueDisplay& d, object x) {
+    GatherLines();
+    Displayer(d).show(x);
+    FlushLines();
+}
 
 std::int64_t DisplayVariable(const OutputTarget& target, object x, std::int64_t lines, std::int64_t width,
                              std::int64_t start_column, bool pretty) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/cp866.h"
+#include "platform/terminal.h"
+#include "runtime/console.h"
 #include "runtime_io_fixture.h"
 
 namespace runtime_io_test {
@@ -94,9 +96,26 @@ TEST_F(FormatDeathTest, PrintfFailureKeepsWhatWasWritten) {
 
 // ---- the value display ----------------------------------------------------------
 
-// What print and ? write for x, read back from a file.
+// What print and ? write for x, read back from a file; the console is a
+// detached 80 by 25 screen, so ? breaks at 72 wherever the tests run.
 class DisplayTest : public RuntimeIoTest {
 protected:
+    void SetUp() override {
+        RuntimeIoTest::SetUp();
+        ResetConsole();
+        console_open_detached(25, 80);
+        EnsureConsole();
+    }
+    void TearDown() override {
+        ResetConsole();
+        RuntimeIoTest::TearDown();
+    }
+    // Line `line` (1-based) of the console screen, trailing blanks dropped.
+    std::string screen_line(int line) {
+        std::string s;
+        for (int c = 0; c < 80; ++c) s += char(ConsoleState.output->row(line - 1)[c].byte);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
     std::string printed(void (*routine)(object, object), object x) {
         object f = open("shown.txt", "w");
         routine(f, x);
@@ -158,9 +177,8 @@ TEST_F(DisplayTest, ListingShowsCharactersAndKeepsItsBudget) {
 }
 
 TEST_F(DisplayTest, ListingToStandardErrorShowsNoCharacters) {
-    testing::internal::CaptureStderr();
     DisplayVariable({OutputTarget::STREAM, stderr, nullptr}, str("ab"), 10, 80, 0, false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "{97,98}");
+    EXPECT_EQ(screen_line(1), "{97,98}");
 }
 
 TEST_F(DisplayTest, DeepNestingNeedsNoMachineStack) {
@@ -171,17 +189,34 @@ TEST_F(DisplayTest, DeepNestingNeedsNoMachineStack) {
     release_object(x);
 }
 
-TEST_F(DisplayTest, ConsolePageFullAsksBeforeGoingOn) {
-    // Keys come from standard input until the keyboard layer takes them: "q" quits.
-    write_file("keys", "q");
-    ASSERT_NE(std::freopen(path("keys").c_str(), "r", stdin), nullptr);
+// {{1},{2},{3}} on the console, pretty, with room for two lines.
+ValueDisplay ShowThreeOnTwoLines() {
     SequenceBlock* s = new_sequence(3);
     for (int i = 1; i <= 3; ++i) elements(s)[i] = seq({i});
-    testing::internal::CaptureStdout();
     ValueDisplay d{{OutputTarget::CONSOLE, nullptr, nullptr}, 2, 0, 0, 0, 72, true, false};
     DisplayValue(d, make_sequence(s));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "{\n  {1},\n  \n* Press Enter to continue, or q to quit\n");
+    return d;
+}
+
+TEST_F(DisplayTest, ConsolePageFullQuitsOnQ) {
+    console_unread("q");
+    ValueDisplay d = ShowThreeOnTwoLines();
     EXPECT_EQ(d.column, -1);
+    const std::string expected[] = {"{", "  {1},", "", "* Press Enter to continue, or q to quit", ""};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(screen_line(i + 1), expected[i]) << "line " << i + 1;
+}
+
+TEST_F(DisplayTest, ConsolePageFullGoesOnOnAnyOtherKey) {
+    UiLanguage = 2;
+    console_unread("Q");
+    ShowThreeOnTwoLines();
+    EXPECT_EQ(screen_line(4), "* нажмите Enter для продолжения или q, чтобы выйти"_cp866);
+    console_unread(" ");
+    ValueDisplay d = ShowThreeOnTwoLines();
+    // The screen was cleared; the indentation is written again and the rows less 5 are the new budget.
+    const std::string expected[] = {"  {2},", "  {3}", "}", ""};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(screen_line(i + 1), expected[i]) << "line " << i + 1;
+    EXPECT_EQ(d.lines_left, 25 - 5 - 2);
 }
 
 }  // namespace
