@@ -252,6 +252,8 @@ const ShapeCase ShapeCases[] = {
     // Tracing.
     {"TracedAssignment", "with trace\nobject x\nx = 1\n", "_toplevel_",
      "STARTLINE 3\nASSIGN 1 x\nDISPLAY_VAR x\nRETURNT\n"},
+    {"TracedInRussian", "с трассир -- трассировка\nобъект x\nx = 1\n", "_toplevel_",
+     "STARTLINE 3\nASSIGN 1 x\nDISPLAY_VAR x\nRETURNT\n"},
     {"TracedRoutine", "with trace\nprocedure p(object a)\nend procedure\n", P,
      "ERASE_PRIVATE_NAMES p\nDISPLAY_VAR a\nUPDATE_GLOBALS\nSTARTLINE 3\nERASE_PRIVATE_NAMES p\n"
      "RETURNP p\n"},
