@@ -12,6 +12,8 @@
 #include <set>
 
 #include "platform/cp866.h"
+#include "platform/terminal.h"
+#include "runtime/console.h"
 #include "runtime_io_fixture.h"
 
 namespace runtime_io_test {
@@ -87,12 +89,36 @@ TEST_F(FilesDeathTest, TooManyOpenFilesThenTheLowestFreedNumberIsReused) {
 }
 
 TEST_F(FilesTest, ConsoleDeviceInAnyCase) {
-    EXPECT_FALSE(ConsoleDeviceOpened);
+    ConsoleDeviceOpened = false;
     object f = OpenFile(str("CoN"), str("w"));
     EXPECT_GE(f, 3);
     EXPECT_TRUE(ConsoleDeviceOpened);
     CloseFile(f);
     EXPECT_TRUE(ConsoleDeviceOpened);  // never cleared
+    ConsoleDeviceOpened = false;
+}
+
+TEST_F(FilesTest, ConsoleFilesBringTheMainScreenBack) {
+    ResetConsole();
+    console_open_detached(25, 80);
+    EnsureConsole();
+    ConsoleDeviceOpened = false;
+    write_file("f", "ab");
+    object f = open("f", "r"), w = open("w", "w");
+    auto trace_screen_stays = [&](const std::function<void()>& io) {
+        ShowTraceScreen(ConsoleState.trace_screen);
+        io();
+        return ConsoleState.screen_state == 2;
+    };
+    EXPECT_TRUE(trace_screen_stays([&] { GetChar(f); }));
+    EXPECT_TRUE(trace_screen_stays([&] { PutText(w, 'x'); }));
+    console_unread("k\r");
+    EXPECT_FALSE(trace_screen_stays([&] { EXPECT_EQ(GetChar(0), 'k'); }));
+    ConsoleDeviceOpened = true;  // as after opening "con"
+    EXPECT_FALSE(trace_screen_stays([&] { GetChar(f); }));
+    EXPECT_FALSE(trace_screen_stays([&] { PutText(w, 'x'); }));
+    ConsoleDeviceOpened = false;
+    ResetConsole();
 }
 
 TEST_F(FilesDeathTest, FileNumberChecks) {
