@@ -411,7 +411,8 @@ const WarningCase WarningCases[] = {
      "Warning: main.vnw:2 - statement after abort()-прервать() will never be executed\n"_cp866},
     {"BuiltinRedefined", "procedure length(integer x)\nend procedure\n",
      "Warning: built-in routine length() redefined\n"},
-    {"OptionsAccepted", "with trace -- comment\nwith 5\nwithout profile_time\nwithout trace\n", ""},
+    {"OptionsAccepted",
+     "with trace -- comment\nwith trace--the rest is skipped\nwith 5\nwithout profile_time\nwithout trace\n", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Warnings, ParserWarningTest, ::testing::ValuesIn(WarningCases),
