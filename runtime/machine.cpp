@@ -4,8 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,15 +80,11 @@ object SeedRandom(object seed) {  // 35
     return 1;
 }
 
-object CopyMemory(object argument) {  // 44
-    MemCopy(MachineArgumentPart(44, argument, 3, 1), MachineArgumentPart(44, argument, 3, 2),
-            MachineArgumentPart(44, argument, 3, 3));
-    return 1;
-}
-
-object SetMemory(object argument) {  // 45
-    MemSet(MachineArgumentPart(45, argument, 3, 1), MachineArgumentPart(45, argument, 3, 2),
-           MachineArgumentPart(45, argument, 3, 3));
+// Codes 44 and 45: {destination, source or value, byte count}.
+template <int Code, void (*Operation)(object, object, object)>
+object MemoryService(object argument) {
+    Operation(MachineArgumentPart(Code, argument, 3, 1), MachineArgumentPart(Code, argument, 3, 2),
+              MachineArgumentPart(Code, argument, 3, 3));
     return 1;
 }
 
@@ -150,7 +144,7 @@ enum class Use : std::uint8_t {
 struct MachineCode {
     Use use;
     bool main_screen;  // shows the main screen first when the tracer's is showing
-    const char* name;  // NotSupported, NotAvailable: the service's name (null: named by code)
+    const char* name;  // NotSupported, NotAvailable: the service's name
     object (*service)(object argument);
 };
 
@@ -162,7 +156,7 @@ constexpr MachineCode serve(object (*service)(object), bool main_screen = false)
 constexpr MachineCode unsupported(const char* name, bool main_screen = false) {
     return {Use::NotSupported, main_screen, name, nullptr};
 }
-constexpr MachineCode pending(const char* name = nullptr) { return {Use::NotAvailable, false, name, nullptr}; }
+constexpr MachineCode pending(const char* name) { return {Use::NotAvailable, false, name, nullptr}; }
 constexpr MachineCode unassigned{Use::Unassigned, false, nullptr, nullptr};
 
 // A service that takes no argument, served as one that ignores it.
@@ -216,8 +210,8 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 41 */ unassigned,
     /* 42 */ serve(machine_allow_break),
     /* 43 */ serve(machine_check_break),
-    /* 44 */ serve(CopyMemory),
-    /* 45 */ serve(SetMemory),
+    /* 44 */ serve(MemoryService<44, MemCopy>),
+    /* 45 */ serve(MemoryService<45, MemSet>),
     /* 46 */ serve(FloatBytes<double>),
     /* 47 */ serve(BytesFloat<double>),
     /* 48 */ serve(FloatBytes<float>),
@@ -228,7 +222,7 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 53 */ serve(PlatformNumber),
     /* 54 */ serve(machine_free_console, M),
     /* 55 */ serve(InstanceHandle),
-    /* 56 */ pending(),  // address of a library variable
+    /* 56 */ pending("machine_proc/func(56,...)"),  // address of a library variable
     /* 57 */ serve(machine_crash_file),
     /* 58 */ serve(machine_get_screen_char, M),
     /* 59 */ serve(machine_put_screen_char, M),
@@ -277,11 +271,8 @@ object Dispatch(object code, object argument) {
             return row.service(argument);
         case Use::NotSupported:
             rt_not_supported(row.name);
-        default: {
-            char name[40];
-            if (row.name == nullptr) std::snprintf(name, sizeof name, "machine_proc/func(%d,...)", n);
-            service_not_available(row.name != nullptr ? row.name : name);
-        }
+        default:
+            service_not_available(row.name);
     }
 }
 
