@@ -45,7 +45,7 @@ FileSlot& WritableSlot(object file);
 
 // ---- writing and the console ----------------------------------------------------
 // All console traffic of the file and formatting services passes through
-// these; the console layer takes them over.
+// these; the console layer defines them (runtime/console.cpp).
 
 // Writes bytes to a stream; standard output and standard error are the console's.
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n);
