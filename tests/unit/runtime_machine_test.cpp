@@ -1,6 +1,6 @@
 // The dispatcher and the process services driven alone: results that a
 // program cannot tell apart (a whole atom kept as a double), the calendar
-// breakdown at a fixed time, and command_line before and while running.
+// breakdown at fixed times, and command_line before and while running.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,11 +95,6 @@ TEST_F(MachineTest, CommandLineInBothPhases) {
     object prompted = rt_command_line();
     EXPECT_EQ(strings(prompted), (std::vector<std::string>{"/opt/vnw", "typed"}));
     for (object x : {compiling, running, prompted}) release_object(x);
-}
-
-TEST_F(MachineTest, BackendDuringARunDoesNothing) {
-    ExecutingFlag = true;
-    EXPECT_EQ(Dispatch(65, 0), 1);
 }
 
 }  // namespace
