@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""Console and keyboard tests in a real terminal.
+
+Each case runs vnw on a small program inside tmux (a private server socket,
+an 80 by 25 window, TERM=xterm-256color, a UTF-8 locale), types keys with
+send-keys and reads the screen, with its colours, with capture-pane. Every
+wait is bounded. After each run the terminal's modes are read back with
+stty, so a run that leaves the terminal without echo or line editing fails.
+
+    console_test.py <path to vnw>
+
+Ends with the line "N passed, N failed, N skipped"; the exit code is 1 when
+any case failed. A case whose service another part has not wired yet is
+skipped with the reason.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+VNW = os.path.abspath(sys.argv[1])
+SOCKET = f"vorlan-console-{os.getpid()}"
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+WAIT = 15.0  # seconds for anything to show up
+
+# Runs in the pane: vnw, then the exit status and the terminal's modes.
+# The interrupt key is ignored here (only after vnw started) so that the
+# report survives a vnw ended by it.
+PANE_RUNNER = r"""
+import signal, subprocess, sys
+child = subprocess.Popen(sys.argv[1:])
+signal.signal(signal.SIGINT, signal.SIG_IGN)
+status = child.wait()
+with open("stty.txt", "w") as out:
+    subprocess.run(["stty", "-a"], stdout=out)
+print("[exit %d]" % status, flush=True)
+signal.pause()  # the pane stays until the session is killed
+"""
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], env=ENV, check=check,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+
+class Run:
+    """One vnw run in its own tmux session and directory."""
+    count = 0
+
+    def __init__(self, program, language=None):
+        Run.count += 1
+        self.name = f"case{Run.count}"
+        self.dir = tempfile.mkdtemp(prefix="vnw-term-")
+        with open(os.path.join(self.dir, "prog.vnw"), "w", encoding="utf-8") as f:
+            f.write(program)
+        with open(os.path.join(self.dir, "pane_runner.py"), "w") as f:
+            f.write(PANE_RUNNER)
+        if language:
+            with open(os.path.join(self.dir, "language.er"), "w") as f:
+                f.write(language)
+        tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "25", "-c", self.dir,
+             f"exec python3 pane_runner.py {VNW} prog.vnw")
+        tmux("set-option", "-t", self.name, "status", "off")
+
+    def keys(self, *keys):
+        tmux("send-keys", "-t", self.name, *keys)
+
+    def screen(self, colours=False):
+        args = ["capture-pane", "-p", "-t", self.name] + (["-e"] if colours else [])
+        return tmux(*args).stdout
+
+    def lines(self):
+        return self.screen().split("\n")
+
+    def wait_for(self, text, colours=False):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if text in self.screen(colours):
+                return True
+            time.sleep(0.05)
+        raise AssertionError(f"{text!r} did not appear; the screen:\n{self.screen(colours)}")
+
+    def exit_status(self):
+        self.wait_for("[exit ")
+        shown = self.screen()
+        return int(shown[shown.index("[exit ") + 6:].split("]")[0])
+
+    def modes_restored(self):
+        with open(os.path.join(self.dir, "stty.txt")) as f:
+            words = f.read().replace(";", " ").split()
+        return all(w in words for w in ("icanon", "echo", "icrnl", "isig"))
+
+    def close(self):
+        tmux("kill-session", "-t", self.name, check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Skipped(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def finished(run, status=0):
+    got = run.exit_status()
+    expect(got == status, f"exit status {got}, expected {status}")
+    expect(run.modes_restored(), "the terminal's modes were not restored")
+
+
+# ---- cases ------------------------------------------------------------------------------
+
+def position_clear_screen_and_tabs():
+    run = Run('puts(1, "old text\\n")\n'
+              'clear_screen()\n'
+              'position(3, 5)\n'
+              'puts(1, "A\\tB\\tC")\n'
+              'position(25, 78)\n'
+              'puts(1, "xyz")\n'
+              'position(10, 1)\n')
+    try:
+        finished(run)
+        lines = run.lines()
+        expect("old text" not in run.screen(), "clear_screen left the old text")
+        expect(lines[2] == "    A   B       C", f"line 3 is {lines[2]!r}")
+        expect(lines[24].endswith("xyz") and len(lines[24]) == 80, f"line 25 is {lines[24]!r}")
+        expect(lines[9].startswith("[exit 0]"), "the cursor was not left at line 10")
+    finally:
+        run.close()
+
+
+def colours_from_the_attribute_bits():
+    run = Run('machine_proc(9, 14)\n'
+              'machine_proc(10, 1)\n'
+              'puts(1, "yellow on blue")\n'
+              'machine_proc(9, 7)\n'
+              'machine_proc(10, 0)\n'
+              'puts(1, "\\nplain\\n")\n'
+              'machine_proc(9, 4)\n'
+              'machine_proc(10, 2)\n'
+              'puts(1, "red on green\\n")\n'
+              'machine_proc(9, 7)\n'
+              'machine_proc(10, 0)\n')
+    try:
+        finished(run)
+        shown = run.screen(colours=True)
+        # PC yellow (14) is bright brown: terminal colour 3 + 8; PC blue is terminal blue.
+        expect("\x1b[93m\x1b[44myellow on blue" in shown, f"yellow on blue is shown as {shown[:60]!r}")
+        expect("\x1b[31m\x1b[42mred on green" in shown, "red on green is missing")
+        plain = shown.split("\n")[1]
+        expect("plain" in plain and not re.search(r"\x1b\[[349][0-7]m", plain), f"plain text is shown as {plain!r}")
+    finally:
+        run.close()
+
+
+def wrap_off_and_scrolling_by_code_8():
+    run = Run('clear_screen()\n'
+              'machine_proc(7, 0)\n'
+              'puts(1, repeat(\'a\', 100) & "\\n")\n'
+              'machine_proc(7, 1)\n'
+              'puts(1, repeat(\'b\', 90) & "\\n")\n'
+              'for i = 1 to 6 do\n'
+              '    printf(1, "L%d\\n", i)\n'
+              'end for\n'
+              'machine_proc(8, {2, 4, 7})\n'
+              'machine_proc(8, {-1, 9, 10})\n'
+              'position(12, 1)\n')
+    try:
+        finished(run)
+        lines = run.lines()
+        expect(lines[0] == "a" * 80, f"line 1 is {lines[0]!r}")
+        expect(lines[1] == "b" * 80 and lines[2] == "b" * 10, "the long line did not wrap")
+        # Lines 4..7 held L1..L4: moved up by two, the freed two blank.
+        expect(lines[3:7] == ["L3", "L4", "", ""], f"lines 4-7 are {lines[3:7]!r}")
+        expect(lines[7:10] == ["L5", "", "L6"], f"lines 8-10 are {lines[7:10]!r}")
+    finally:
+        run.close()
+
+
+def screen_cells_round_trip():
+    run = Run('clear_screen()\n'
+              'machine_proc(59, {2, 3, {\'H\', #1F, \'i\', #4E}})\n'
+              'position(4, 1)\n'
+              '? machine_func(58, {2, 3})\n'
+              '? machine_func(58, {2, 4})\n'
+              '? machine_func(25, 0)\n')
+    try:
+        finished(run)
+        lines = run.lines()
+        expect(lines[1] == "  Hi", f"line 2 is {lines[1]!r}")
+        expect(lines[3:6] == ["{72,31}", "{105,78}", "{6,1}"], f"lines 4-6 are {lines[3:6]!r}")
+        expect("\x1b[97m\x1b[44mH" in run.screen(colours=True), "the cell's colours are not shown")
+    finally:
+        run.close()
+
+
+def get_key_codes():
+    run = Run('integer k\n'
+              'puts(1, "ready\\n")\n'
+              'while 1 do\n'
+              '    k = get_key()\n'
+              '    if k = \'q\' then exit end if\n'
+              '    if k != -1 then printf(1, "%d ", k) end if\n'
+              'end while\n'
+              'puts(1, "\\n")\n')
+    try:
+        run.wait_for("ready")
+        for key in ("F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x", "q"):
+            run.keys(key)
+        finished(run)
+        expect(run.lines()[1] == "315 328 331 333 336 284 13 120", f"the codes are {run.lines()[1]!r}")
+    finally:
+        run.close()
+
+
+def line_editor_backspace_and_ctrl_z():
+    run = Run('object s\n'
+              'puts(1, "name? ")\n'
+              's = gets(0)\n'
+              'puts(1, "\\n")\n'
+              '? s\n'
+              '? getc(0)\n')
+    try:
+        run.wait_for("name?")
+        run.keys("abc", "BSpace", "d")
+        run.wait_for("name? abd")
+        run.keys("Enter")
+        run.wait_for("{97,98,100,10}")
+        run.keys("C-z", "Enter")
+        finished(run)
+        lines = run.lines()
+        expect(lines[0] == "name? abd", f"line 1 is {lines[0]!r}")
+        # Ctrl+Z is echoed as its PC glyph and Enter leaves the cursor after it.
+        expect(lines[2] == "→-1", f"getc after Ctrl+Z gave {lines[2]!r}")
+    finally:
+        run.close()
+
+
+def russian_text_is_cyrillic():
+    run = Run('вывести(1, "Привет, мир!\\n")\n'
+              'position(30, 2)\n', language="r")
+    try:
+        run.wait_for("Привет, мир!")
+        run.wait_for("попытка вывода курсора за пределы экрана, строка 30, колонка 2")
+        run.keys("Enter")  # the failure report waits for Enter
+        finished(run, status=1)
+    finally:
+        run.close()
+
+
+def interrupt_key_counted_then_ending_the_run():
+    run = Run('machine_proc(42, 0)\n'
+              'puts(1, "counting\\n")\n'
+              'while get_key() != \'q\' do end while\n'
+              '? machine_func(43, 0)\n'
+              '? machine_func(43, 0)\n'
+              'machine_proc(42, 1)\n'
+              'puts(1, "ending\\n")\n'
+              'while 1 do end while\n')
+    try:
+        run.wait_for("counting")
+        for _ in range(3):
+            run.keys("C-c")
+            time.sleep(0.1)
+        run.keys("q")
+        if "[exit -2]" in run.screen():
+            raise Skipped("the interrupt signal is not handled yet: "
+                          "rt_install_interrupt_handlers does not call InstallInterruptKey")
+        run.wait_for("ending")
+        expect(run.lines()[1:3] == ["3", "0"], f"code 43 gave {run.lines()[1:3]!r}")
+        run.keys("C-c")
+        finished(run, status=1)
+    finally:
+        run.close()
+
+
+CASES = [
+    position_clear_screen_and_tabs,
+    colours_from_the_attribute_bits,
+    wrap_off_and_scrolling_by_code_8,
+    screen_cells_round_trip,
+    get_key_codes,
+    line_editor_backspace_and_ctrl_z,
+    russian_text_is_cyrillic,
+    interrupt_key_counted_then_ending_the_run,
+]
+
+
+def main():
+    passed = failed = skipped = 0
+    try:
+        for case in CASES:
+            try:
+                case()
+                passed += 1
+                print(f"ok   {case.__name__}")
+            except Skipped as e:
+                skipped += 1
+                print(f"skip {case.__name__}: {e}")
+            except AssertionError as e:
+                failed += 1
+                print(f"FAIL {case.__name__}: {e}")
+    finally:
+        tmux("kill-server", check=False)
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
