@@ -10,7 +10,9 @@
 #include "executor/services.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/keyboard.h"
 
 bool QuietExit = false;
 bool RunEnding = false;
@@ -21,14 +23,6 @@ namespace {
 constexpr MessagePair PressEnter{"\n\nPress Enter...\n", "\n\nНажмите Enter...\n"_cp866};
 
 void to_stderr(const char* text) { WriteStream(stderr, text, std::char_traits<char>::length(text)); }
-
-// One line from standard input, or nothing at its end.
-void wait_for_enter() {
-    std::fflush(stdout);
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-    }
-}
 
 }  // namespace
 
@@ -41,6 +35,7 @@ void ExitProgram(int code) {
     }
     RunEnding = true;
     ExecutingFlag = false;
+    ShowMainScreen();
     bool warnings = Settings.warning_count > 0;
     if (warnings) {
         to_stderr("\n");
@@ -49,8 +44,9 @@ void ExitProgram(int code) {
     if (ExitHooks.write_profile) ExitHooks.write_profile();
     if (warnings || (code != 0 && !QuietExit)) {
         to_stderr(PressEnter.chosen());
-        wait_for_enter();
+        WaitForEnter();
     }
+    // The terminal layer gives the terminal back its own modes as the process ends.
     if (ExitHooks.free_libraries) ExitHooks.free_libraries();
     std::fflush(stdout);
     std::exit(code);
