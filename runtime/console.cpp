@@ -73,7 +73,8 @@ void Prepare() {
 int WholeArgument(object x) {
     if (is_integer(x)) return int(x);
     double d = std::trunc(atom_value(x));
-    return d < INT_MIN ? INT_MIN : d > INT_MAX ? INT_MAX : int(d);
+    if (!(d >= INT_MIN)) return INT_MIN;  // NaN too: off the screen either way
+    return d > INT_MAX ? INT_MAX : int(d);
 }
 
 object Pair(object a, object b) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -224,10 +225,11 @@ object rt_get_key() { return get_key(); }
 int ReadConsoleChar() {
     EnsureConsole();
     if (!ConsoleState.stdin_is_console) {
+        std::fflush(stdout);
         int c;
-        do c = console_read_byte(-1);
+        do c = std::getc(stdin);
         while (c == '\r');
-        return c < 0 || c == KEY_CTRL_Z ? -1 : c;
+        return c == EOF || c == KEY_CTRL_Z ? -1 : c;
     }
     LineInputRecord& line = LineInputBuffer;
     if (!line.pending) EditLine();
