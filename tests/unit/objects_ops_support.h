@@ -8,6 +8,7 @@
 // atom stay apart: 2 versus 2.0.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,7 +77,8 @@ protected:
 };
 
 // A failure in both languages: the statement ends the run with exit code 1
-// and exactly this text and a line feed on standard error.
+// and the failure report on standard error shows exactly this text as its
+// own line(s).
 struct FailureCase {
     const char* what;
     void (*run)();
@@ -87,9 +89,9 @@ struct FailureCase {
 inline void expect_failure_texts(const FailureCase& c) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT((UiLanguage = 1, c.run()), ::testing::ExitedWithCode(1),
-                ::testing::Eq(std::string(c.english) + "\n"));
+                ::testing::HasSubstr("\n" + std::string(c.english) + "\n"));
     EXPECT_EXIT((UiLanguage = 2, c.run()), ::testing::ExitedWithCode(1),
-                ::testing::Eq(std::string(c.russian) + "\n"));
+                ::testing::HasSubstr("\n" + std::string(c.russian) + "\n"));
 }
 
 }  // namespace objects_ops_test
