@@ -15,6 +15,7 @@ skipped with the reason.
 """
 import os
 import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -31,7 +32,14 @@ WAIT = 15.0  # seconds for anything to show up
 # report survives a vnw ended by it.
 PANE_RUNNER = r"""
 import signal, subprocess, sys
-child = subprocess.Popen(sys.argv[1:])
+args = sys.argv[1:]
+out = None
+if args[0] == "--stdout":
+    out = open(args[1], "wb")
+    args = args[2:]
+child = subprocess.Popen(args, stdout=out)
+with open("pid.txt", "w") as f:
+    f.write(str(child.pid))
 signal.signal(signal.SIGINT, signal.SIG_IGN)
 status = child.wait()
 with open("stty.txt", "w") as out:
@@ -50,7 +58,7 @@ class Run:
     """One vnw run in its own tmux session and directory."""
     count = 0
 
-    def __init__(self, program, language=None):
+    def __init__(self, program, language=None, stdout_file=None):
         Run.count += 1
         self.name = f"case{Run.count}"
         self.dir = tempfile.mkdtemp(prefix="vnw-term-")
@@ -62,7 +70,7 @@ class Run:
             with open(os.path.join(self.dir, "language.er"), "w") as f:
                 f.write(language)
         tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "25", "-c", self.dir,
-             f"exec python3 pane_runner.py {VNW} prog.vnw")
+             "exec python3 pane_runner.py " + (f"--stdout {stdout_file} " if stdout_file else "") + f"{VNW} prog.vnw")
         tmux("set-option", "-t", self.name, "status", "off")
 
     def keys(self, *keys):
@@ -87,6 +95,13 @@ class Run:
         self.wait_for("[exit ")
         shown = self.screen()
         return int(shown[shown.index("[exit ") + 6:].split("]")[0])
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def cursor_visible(self):
+        return tmux("display-message", "-p", "-t", self.name, "#{cursor_flag}").stdout.strip() == "1"
 
     def modes_restored(self):
         with open(os.path.join(self.dir, "stty.txt")) as f:
@@ -279,6 +294,31 @@ def interrupt_key_counted_then_ending_the_run():
         run.close()
 
 
+def file_1_redirected_file_2_on_the_screen():
+    run = Run('puts(1, "to the file\\n")\n'
+              'puts(2, "to the screen\\n")\n', stdout_file="out.txt")
+    try:
+        finished(run)
+        expect(run.file("out.txt") == b"to the file\n", f"the file holds {run.file('out.txt')!r}")
+        expect(run.lines()[0] == "to the screen" and "to the file" not in run.screen(), "file 1 reached the screen")
+    finally:
+        run.close()
+
+
+def hidden_cursor_comes_back_after_a_signal():
+    run = Run('machine_proc(6, #2000)\n'
+              'puts(1, "hidden\\n")\n'
+              'while get_key() = -1 do end while\n')
+    try:
+        run.wait_for("hidden")
+        expect(not run.cursor_visible(), "code 6 with #2000 left the cursor visible")
+        os.kill(int(run.file("pid.txt")), signal.SIGTERM)
+        finished(run, status=-signal.SIGTERM)
+        expect(run.cursor_visible(), "the cursor stayed hidden after the run")
+    finally:
+        run.close()
+
+
 CASES = [
     position_clear_screen_and_tabs,
     colours_from_the_attribute_bits,
@@ -288,11 +328,16 @@ CASES = [
     line_editor_backspace_and_ctrl_z,
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
+    file_1_redirected_file_2_on_the_screen,
+    hidden_cursor_comes_back_after_a_signal,
 ]
 
 
 def main():
     passed = failed = skipped = 0
+    # A session that lives as long as the server does, so that the server
+    # never ends between two cases.
+    tmux("new-session", "-d", "-s", "keeper", "sleep 3600")
     try:
         for case in CASES:
             try:
@@ -302,7 +347,7 @@ def main():
             except Skipped as e:
                 skipped += 1
                 print(f"skip {case.__name__}: {e}")
-            except AssertionError as e:
+            except (AssertionError, subprocess.CalledProcessError, OSError, ValueError) as e:
                 failed += 1
                 print(f"FAIL {case.__name__}: {e}")
     finally:
