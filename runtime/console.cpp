@@ -19,9 +19,15 @@
 #include "runtime/keyboard.h"
 #include "runtime/machine.h"
 
-ConsoleStateRecord ConsoleState = {
+namespace {
+// Nothing set up, column 1, wrapping, a write at the end of each call, the
+// main screen, white on black.
+constexpr ConsoleStateRecord InitialConsoleState = {
     false, nullptr, nullptr, nullptr, nullptr, false, false, 1, true, {}, 0, true, 1, DEFAULT_ATTRIBUTE,
 };
+}  // namespace
+
+ConsoleStateRecord ConsoleState = InitialConsoleState;
 VideoConfigRecord VideoConfig = {80, 25, true, 3, 0, 0, 32, 1};
 
 namespace {
@@ -188,9 +194,7 @@ bool IsConsoleStream(std::FILE* stream) {
 
 void ResetConsole() {
     console_close();
-    S = ConsoleStateRecord{
-        false, nullptr, nullptr, nullptr, nullptr, false, false, 1, true, {}, 0, true, 1, DEFAULT_ATTRIBUTE,
-    };
+    S = InitialConsoleState;
     RefreshVideoConfig();
 }
 
