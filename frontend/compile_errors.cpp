@@ -25,7 +25,11 @@ static void WaitForEnter() {
 
 [[noreturn]] static void EndProcess(int code) {
     std::fflush(nullptr);
+#ifdef VORLAN_FUZZ
+    throw CompileRunEnd{code};
+#else
     std::exit(code);
+#endif
 }
 
 // The name of the file being scanned ("" before any file is open).

@@ -69,5 +69,14 @@ std::FILE* CreateErrorFile();
 // Enter when there were warnings or errors, exits with `code`.
 [[noreturn]] void FinishRun(int code);
 
+#ifdef VORLAN_FUZZ
+// In a fuzzing build (tests/fuzz) the compiler's end of the process, after
+// FinishRun, an internal error or a failed vn.err, throws this instead of
+// exiting, so that one process can compile input after input.
+struct CompileRunEnd {
+    int code;
+};
+#endif
+
 // Empties the warning list and the error count (start-up).
 void ResetCompileErrors();

@@ -118,10 +118,15 @@ std::string AskMainFile() {
     FinishRun(1);
 }
 
-void FrontEndMain() {
-    InstallDir = FindInstallDir();
-    ErrorFileName = "vn.err";
-    std::string main_file = CompilerCommandLine.size() < 3 ? AskMainFile() : CompilerCommandLine[2];
+void ResetCompilerTables() {
+    InitSymbolTable();
+    ResetSourceFiles();
+    ResetCompileErrors();
+    ActiveFileIndex = 1;
+    InitScanner();
+}
+
+void CompileProgram(const std::string& main_file) {
     CurrentFileHandle = ResolveMainFile(main_file);
     if (CurrentFileHandle < 0) ReportMainFileMissing();
     TraceOn = ProfileOn = ProfileTimeOn = false;
@@ -131,6 +136,13 @@ void FrontEndMain() {
     InitEmitter();
     LoadNextLine();
     ParseProgram();
+}
+
+void FrontEndMain() {
+    InstallDir = FindInstallDir();
+    ErrorFileName = "vn.err";
+    std::string main_file = CompilerCommandLine.size() < 3 ? AskMainFile() : CompilerCommandLine[2];
+    CompileProgram(main_file);
     HandOverProgram();
 }
 
@@ -143,10 +155,6 @@ void StartVnw(int argc, char** argv) {
     CompilerCommandLine = CommandWords;
     ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
-    InitSymbolTable();
-    ResetSourceFiles();
-    ResetCompileErrors();
-    ActiveFileIndex = 1;
-    InitScanner();
+    ResetCompilerTables();
     FrontEndMain();
 }

@@ -50,8 +50,17 @@ void ChooseLanguage(const char* file = "language.er");
 // trimmed; ends the run with exit code 1 when the answer is empty.
 std::string AskMainFile();
 
-// Resolves and opens the main file, compiles the program and hands it to
-// the executor; never returns.
+// Puts the compiler's tables in their start state: the symbol table, the
+// source files, the errors and warnings, the scanner.
+void ResetCompilerTables();
+
+// Resolves and opens the main file (reporting messages 91 and 92 when it
+// cannot be opened) and compiles the program into the compiler's tables;
+// returns after the main file's last line. Every error ends the run.
+void CompileProgram(const std::string& main_file);
+
+// Asks for the main file unless the command line names it, compiles the
+// program and hands it to the executor; never returns.
 [[noreturn]] void FrontEndMain();
 
 // The whole start-up in its fixed order, from the process arguments; never

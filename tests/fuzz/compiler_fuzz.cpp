@@ -1,0 +1,238 @@
+// Compiler fuzz target: one source text through the whole front end and the
+// compiler (scanner, includes, parser, emitter), exactly as start-up compiles
+// a main file, stopping before the hand-over to the executor.
+//
+// Every input must either compile or end in its compile error, and a
+// compiled program must hold well-formed IL: every opcode known, every
+// instruction inside its routine, symbol operands inside the symbol table
+// and jumps onto instruction starts. Anything else (a crash, a sanitizer
+// report, an internal error, bad IL) is a finding.
+//
+// The input is written to fuzz.vnw in a work directory of its own, which
+// also holds lib.vnw (found beside the main file) and include/inner.vnw
+// (found in the installation's include folder), so that includes, nested
+// includes and namespaces are reached too.
+//
+// Two builds:
+//  - VORLAN_FUZZ (tests/fuzz/run): the libFuzzer target. There the compiler's
+//    end of the process throws CompileRunEnd (frontend/compile_errors.h), so
+//    that one process compiles input after input; ResetCompilerTables puts
+//    every table back between them.
+//  - any other build: `compiler_fuzz_replay FILE|DIR...` compiles each file
+//    in a child process of its own and fails when one of them crashes, hangs,
+//    ends without a compile error or leaves bad IL (the CTest test
+//    fuzz/corpus replays tests/fuzz/corpus this way).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "executor/opcodes.h"
+#include "frontend/compile_errors.h"
+#include "frontend/language.h"
+#include "frontend/source_files.h"
+#include "frontend/startup.h"
+#include "frontend/symbol_table.h"
+#include "objects/allocator.h"
+
+namespace {
+
+// The include files every input can reach.
+constexpr struct {
+    const char* name;
+    const char* text;
+} IncludeFiles[] = {
+    {"lib.vnw",
+     "include inner.vnw\n"
+     "global constant lib_limit = 10\n"
+     "global type small(integer n)\n    return n < lib_limit\nend type\n"
+     "global function twice(small x)\n    return inner_step(x) * 2\nend function\n"
+     "global sequence lib_list\nlib_list = {1, \"two\", 3.5}\n"},
+    {"include/inner.vnw",
+     "global function inner_step(integer x)\n    return x + 1\nend function\n"
+     "global procedure show(object x)\n    ? x\nend procedure\n"},
+};
+
+[[noreturn]] void Finding(const std::string& what) {
+    std::fprintf(stderr, "compiler_fuzz: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// The work directory: the main file, the include files and vn.err. The
+// process keeps its current directory, so that relative paths given to
+// libFuzzer stay valid.
+std::filesystem::path WorkDir;
+std::filesystem::path WorkFile(const char* name) { return WorkDir / name; }
+
+// Makes a fresh work directory with the include files.
+void MakeWorkDirectory() {
+    char dir[] = "/tmp/vorlan_compiler_fuzz_XXXXXX";
+    if (!mkdtemp(dir)) Finding("cannot make a work directory");
+    WorkDir = dir;
+    std::filesystem::create_directory(WorkFile("include"));
+    for (const auto& file : IncludeFiles) std::ofstream(WorkFile(file.name), std::ios::binary) << file.text;
+    // Removed when the process that made it ends (not by the replay's children).
+    static const pid_t owner = getpid();
+    std::atexit([] {
+        if (getpid() == owner) std::filesystem::remove_all(WorkDir);
+    });
+    InstallDir = WorkDir.string();
+    ErrorFileName = WorkFile("vn.err").string();
+    unsetenv("VLINC");
+    // The wait for Enter after a compile error reads standard input.
+    if (!std::freopen("/dev/null", "r", stdin)) Finding("cannot read /dev/null");
+}
+
+// Checks the stored code {count, words...} of routine r.
+void CheckRoutineIL(int r) {
+    const std::vector<std::int32_t>& code = SymbolTable[r].code;
+    const int len = int(code.size()) - 1;
+    auto fail = [&](int at, const char* what) {
+        Finding("bad IL in " + SymbolTable[r].name + " at word " + std::to_string(at) + ": " + what);
+    };
+    if (len < 0 || code[0] != len) fail(0, "count word");
+    std::vector<bool> starts(std::size_t(len) + 1, false);
+    std::vector<int> jumps;
+    for (int pc = 1; pc <= len;) {
+        const int op = code[pc];
+        if (op < 1 || op > MAX_OPCODE || OpcodeLayouts[op].form == LayoutForm::Rejected) fail(pc, "opcode");
+        starts[pc] = true;
+        const OperandLayout& layout = OpcodeLayouts[op];
+        std::string kinds = layout.operands;
+        if (layout.form != LayoutForm::Fixed) {
+            if (pc + 1 > len) fail(pc, "instruction runs past the end");
+            const int lead = code[pc + 1];
+            if (layout.form == LayoutForm::Counted) {
+                if (lead < 0 || lead > len) fail(pc, "element count");
+                kinds += std::string(std::size_t(lead) + 1, 'S');
+            } else {
+                if (lead < 1 || lead > SymbolCount()) fail(pc, "called routine");
+                const SymbolEntry& called = SymbolTable[lead];
+                if (!called.is_routine() || !IsRoutineToken(called.token) || called.code.empty())
+                    fail(pc, "called routine");
+                kinds += std::string(std::size_t(called.arg_count + (called.token != TK_PROC_NAME)), 'S');
+            }
+        }
+        if (pc + int(kinds.size()) > len) fail(pc, "instruction runs past the end");
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const int word = code[pc + 1 + int(k)];
+            if (kinds[k] == 'S' && (word < 0 || word > SymbolCount())) fail(pc, "symbol operand");
+            if (kinds[k] == 'J') jumps.push_back(word);
+        }
+        pc += 1 + int(kinds.size());
+    }
+    for (int target : jumps)
+        if (target < 1 || target > len || !starts[std::size_t(target)]) fail(target, "jump target");
+}
+
+void CheckProgramIL() {
+    for (int s = 1; s <= SymbolCount(); ++s)
+        if (SymbolTable[s].is_routine() && !SymbolTable[s].code.empty()) CheckRoutineIL(s);
+}
+
+// Compiles `text` as the main file. Returns when the program compiled; a
+// compile error ends the run (the process, or in the fuzzing build a
+// CompileRunEnd).
+void Compile(std::string_view text) {
+    std::ofstream(WorkFile("fuzz.vnw"), std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    std::filesystem::remove(WorkFile("vn.err"));
+    // Both message languages, chosen by the input as start-up chooses by a file.
+    UiLanguage = !text.empty() && text[0] & 1 ? 2 : 1;
+    ResetCompilerTables();
+    CompileProgram(WorkFile("fuzz.vnw").string());
+    if (ErrorCount != 0) Finding("compiled after a compile error");
+    CheckProgramIL();
+}
+
+bool ErrorFileWritten() { return std::filesystem::exists(WorkFile("vn.err")); }
+
+}  // namespace
+
+// Start-up's call into the executor, which this target does not link: it
+// only compiles, and never reaches the hand-over.
+void HandOverProgram() { Finding("hand-over reached"); }
+
+#ifdef VORLAN_FUZZ
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    init_allocator();
+    PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    MakeWorkDirectory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        Compile({reinterpret_cast<const char*>(data), size});
+    } catch (const CompileRunEnd& end) {
+        if (end.code != 1 || ErrorCount == 0 || !ErrorFileWritten())
+            Finding("the compilation ended without a compile error");
+    }
+    return 0;
+}
+
+#else
+
+namespace {
+
+// Compiles one file in a child process; true when it compiled or ended in
+// its compile error.
+bool Replay(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The screen output of the compilation goes to a file, shown on failure.
+        const std::string screen = WorkFile("screen.txt").string();
+        if (!std::freopen(screen.c_str(), "w", stderr) || !std::freopen(screen.c_str(), "a", stdout)) _exit(3);
+        alarm(10);
+        Compile(text);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const bool compiled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool rejected = WIFEXITED(status) && WEXITSTATUS(status) == 1 && ErrorFileWritten();
+    if (compiled || rejected) return true;
+    std::cerr << file.string() << ": "
+              << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                      : "exit code " + std::to_string(WEXITSTATUS(status)))
+              << (WIFEXITED(status) && WEXITSTATUS(status) == 1 ? " without vn.err" : "") << "\n"
+              << std::ifstream(WorkFile("screen.txt")).rdbuf() << "\n";
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path arg = std::filesystem::absolute(argv[i]);
+        if (std::filesystem::is_directory(arg)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
+                if (entry.is_regular_file()) files.push_back(entry.path());
+        } else {
+            files.push_back(arg);
+        }
+    }
+    init_allocator();
+    PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    MakeWorkDirectory();
+    int failed = 0;
+    for (const auto& file : files) failed += !Replay(file);
+    std::cout << files.size() - failed << " passed, " << failed << " failed\n";
+    return failed == 0 && !files.empty() ? 0 : 1;
+}
+
+#endif
