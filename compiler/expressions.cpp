@@ -182,8 +182,9 @@ void EmitInitCheck(int s, bool isRead) {
         EmitInstruction(fileLevel ? GLOBAL_INIT_CHECK : PRIVATE_INIT_CHECK);
         EmitWord(s);
     }
-    // A check that a short-circuit jump may skip proves nothing.
-    if (ShortCircuitDepth > 0 && ShortCircuitSeen) return;
+    // A check that a short-circuit jump may skip proves nothing, also inside
+    // the arguments of a call in the rest of the condition.
+    if (ShortCircuitSeen) return;
     InitMarkStack.push_back(s);
     SymbolTable[s].init_level = BlockDepth;
 }

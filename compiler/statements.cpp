@@ -75,6 +75,7 @@ void ParseCondition() {
     ShortCircuitSeen = false;
     LastScKind = 0;
     Expr();
+    ShortCircuitSeen = false;  // the code after the condition always runs
 }
 
 // Finishes a short-circuited condition: the last SC1 of an `or` chain jumps
@@ -297,9 +298,14 @@ void ParseIf() {
     std::size_t base = IfEndJumps.size();
     int falseJump = 0;
     int falseJump2 = 0;
-    // The condition and branch of `if` and of each `elsif`.
-    auto parseBranch = [&] {
+    // The condition and branch of `if` and of each `elsif`. An elsif
+    // condition runs only when the conditions before it failed, so what it
+    // proves initialized holds for its own branch only: it is parsed one
+    // block deeper, and its marks end with the branch.
+    auto parseBranch = [&](bool elsif) {
+        BlockDepth += elsif;
         ParseCondition();
+        BlockDepth -= elsif;
         EmitInstruction(IF);
         falseJump = CodeLength() + 1;
         EmitForwardJump();
@@ -320,13 +326,13 @@ void ParseIf() {
         if (falseJump2 != 0) PatchJump(falseJump2, CodeLength() + 1);
     };
 
-    parseBranch();
+    parseBranch(false);
     Token t = GetToken();
     while (t.kind == TK_ELSIF) {
         closeBranch();
         patchFalseJumps();
         BeginSourceLine();
-        parseBranch();
+        parseBranch(true);
         t = GetToken();
     }
     if (t.kind == ELSE) {

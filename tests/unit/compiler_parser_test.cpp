@@ -265,6 +265,14 @@ const ShapeCase ShapeCases[] = {
      "STARTLINE 2\nFOR_I 1 2 1 _toplevel_ i @19\nDISPLAY_VAR i\nSTARTLINE 3\n"
      "ENDFOR_INT_UP1 @10 2 i 1\nERASE_SYMBOL i\nRETURNT\n"},
 
+    {"ElsifConditionCheckHoldsForItsBranchOnly",
+     "object x, a\na = 1\nif a then\nelsif x then\nend if\n? x\n", "_toplevel_",
+     "ASSIGN 1 a\nIF a @9\nELSE @14\nGLOBAL_INIT_CHECK x\nIF x @14\nGLOBAL_INIT_CHECK x\nQPRINT 1 x\n"
+     "RETURNT\n"},
+    {"CheckInSkippableArgumentHoldsForNothing",
+     "object x, a\na = 0\nif a and length(x) then end if\n? x\n", "_toplevel_",
+     "ASSIGN 0 a\nSC1_AND_IF a t1 @16\nGLOBAL_INIT_CHECK x\nLENGTH x t2\nIF t2 @16\nGLOBAL_INIT_CHECK x\n"
+     "QPRINT 1 x\nRETURNT\n"},
     {"TypeCallAfterAssignment",
      "type small(integer n)\nreturn n < 10\nend type\nsmall s\ns = 5\n", "_toplevel_",
      "ASSIGN_I 5 s\nPROC small s t1\nTYPE_CHECK\nRETURNT\n"},
