@@ -95,6 +95,10 @@ const char* file_name(int file_number) {
 
 bool is_private(const SymbolRecord* s) { return s && s->scope <= SCOPE_PRIVATE; }
 
+bool contains(const SymbolRecord* routine, const ILWord* instruction) {
+    return instruction >= routine->code && instruction < routine->code + routine->code[-1];
+}
+
 const MessagePair& kind_word(const SymbolRecord* routine) {
     if (routine->token == TK_PROC_NAME) return KindProcedure;
     if (routine->token == TK_FUNC_NAME) return KindFunction;
@@ -230,7 +234,8 @@ void TracebackReport::call_chain(const SymbolRecord* failing) {
             if (top - stack.base < 1 || !top[-1]) break;
             call_site = reinterpret_cast<const ILWord*>(*--top);
         }
-        SymbolRecord* caller = routine_containing(call_site);
+        // Recursion calls from the routine being left: no search then.
+        SymbolRecord* caller = contains(leaving, call_site) ? leaving : routine_containing(call_site);
         if (!caller) unavailable();
         if (levels < REPORTED_LEVELS) {
             ++levels;
