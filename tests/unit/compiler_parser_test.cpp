@@ -17,7 +17,6 @@
 #include "frontend/language.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
-#include "frontend/source_reader.h"
 #include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
