@@ -336,9 +336,10 @@ object call_crash_routine(SymbolRecord* r) {
     return values.back().value;
 }
 
-// Once per process, last registered first; a result other than 0 ends the series.
+// Once per process, last registered first; a result other than 0 ends the
+// series. Like every call-back, none runs once the run has begun to end.
 void run_crash_routines() {
-    if (CrashRoutineDepth != 0) return;
+    if (CrashRoutineDepth != 0 || RunEnding) return;
     CrashRoutineDepth = 1;
     CrashFileName = "vn_crash.err";
     if (CrashRoutines.empty() || !ExecutorCallStack.base) return;
