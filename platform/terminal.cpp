@@ -571,6 +571,7 @@ void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned c
     top = std::max(top, 0);
     bottom = std::min(bottom, s->rows - 1);
     if (top > bottom || amount == 0) return;
+    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
     const int columns = s->columns;
     auto move_line = [&](int to, int from) {
         if (from >= top && from <= bottom)

@@ -83,6 +83,13 @@ int WholeArgument(object x) {
     return d > INT_MAX ? INT_MAX : int(d);
 }
 
+// A 1-based line or column argument as a 0-based index; every value
+// before the first is -1.
+int ScreenIndex(object x) {
+    const std::int32_t n = MachineInteger(x);
+    return n < 1 ? -1 : n - 1;
+}
+
 object Pair(object a, object b) {
     SequenceBlock* s = new_sequence(2);
     elements(s)[1] = a;
@@ -273,10 +280,10 @@ object machine_wrap(object flag) {
 
 object machine_scroll(object argument) {
     const int amount = MachineInteger(MachineArgumentPart(8, argument, 3, 1));
-    const int top = MachineInteger(MachineArgumentPart(8, argument, 3, 2));
-    const int bottom = MachineInteger(MachineArgumentPart(8, argument, 3, 3));
+    const int top = ScreenIndex(MachineArgumentPart(8, argument, 3, 2));
+    const int bottom = ScreenIndex(MachineArgumentPart(8, argument, 3, 3));
     Prepare();
-    if (top <= bottom) console_scroll(S.output, top - 1, bottom - 1, amount, S.attribute);
+    if (top <= bottom) console_scroll(S.output, top, bottom, amount, S.attribute);
     console_flush();
     return 1;
 }
@@ -323,8 +330,8 @@ object machine_free_console(object) {
 }
 
 object machine_get_screen_char(object argument) {
-    const int line = MachineInteger(MachineArgumentPart(58, argument, 2, 1)) - 1;
-    const int column = MachineInteger(MachineArgumentPart(58, argument, 2, 2)) - 1;
+    const int line = ScreenIndex(MachineArgumentPart(58, argument, 2, 1));
+    const int column = ScreenIndex(MachineArgumentPart(58, argument, 2, 2));
     Prepare();
     ScreenBuffer* s = S.output;
     if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return Pair(0, 0);
@@ -334,8 +341,8 @@ object machine_get_screen_char(object argument) {
 
 object machine_put_screen_char(object argument) {
     constexpr const char* routine = "put_screen_char()";
-    const int line = MachineInteger(MachineArgumentPart(59, argument, 3, 1)) - 1;
-    const int column = MachineInteger(MachineArgumentPart(59, argument, 3, 2)) - 1;
+    const int line = ScreenIndex(MachineArgumentPart(59, argument, 3, 1));
+    const int column = ScreenIndex(MachineArgumentPart(59, argument, 3, 2));
     const object pairs = MachineArgumentPart(59, argument, 3, 3);
     if (!is_sequence(pairs) || sequence_block(pairs)->length % 2 != 0) ReportFailure(msg::OddScreenPairs);
     const SequenceBlock* p = sequence_block(pairs);

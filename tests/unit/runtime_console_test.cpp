@@ -209,6 +209,22 @@ TEST_F(ScrollTest, MovesUpAndDownWithinTheRegion) {
     for (int l = 4; l <= 11; ++l) EXPECT_EQ(line(l), down[l - 4]) << l;
 }
 
+TEST_F(ScrollTest, ExtremeArgumentsStayOnTheScreen) {
+    const object huge = new_double(2147483647.0), least = new_double(-2147483648.0);
+    release_object(machine_scroll(seq({huge, 3, 4})));
+    EXPECT_EQ(line(3), "");
+    EXPECT_EQ(line(5), "L5");
+    release_object(machine_scroll(seq({least, least, 2})));  // from the top line
+    EXPECT_EQ(line(1), "");
+    EXPECT_EQ(line(5), "L5");
+    object cell = machine_get_screen_char(seq({least, huge}));
+    EXPECT_EQ(elements(sequence_block(cell))[1], 0);
+    release_object(cell);
+    release_object(machine_put_screen_char(seq({huge, least, seq({'x', 7})})));
+    release_object(huge);
+    release_object(least);
+}
+
 // ---- codes 6, 12, 13, 54, 58, 59 ---------------------------------------------------------------
 
 TEST_F(ConsoleTest, CursorShapes) {
