@@ -223,6 +223,8 @@ void TracebackReport::call_chain(const SymbolRecord* failing) {
         if (frame >= top || frame < stack.base) break;  // not a frame this executor pushed
         top = frame;
         if (leaving->active_calls > 1) {
+            // The values replaced are not released: the run is ending, and
+            // the failing instruction may have left them half updated.
             const std::intptr_t* saved = top;
             for (SymbolRecord* p = leaving->next; is_private(p); p = p->next) p->value = object(*saved++);
         }
