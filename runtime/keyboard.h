@@ -20,7 +20,8 @@ inline constexpr int KEY_CTRL_Z = 26;
 inline constexpr int KEY_KEYPAD_ENTER = 256 + 28;
 inline constexpr int KEY_LEFT = 256 + 75;
 
-// One key code: without `wait`, -1 when no key is pending.
+// One key code: without `wait`, -1 when no key is pending; -1 also once the
+// input has ended (the terminal hung up, standard input at its end).
 int ReadKey(bool wait);
 // get_key: the main screen is shown and a pending key returned, else -1;
 // while the tracer traces it keeps polling for up to 8 seconds.
@@ -54,7 +55,10 @@ struct BreakControlRecord {
 };
 extern BreakControlRecord BreakControl;
 
-// Installs the interrupt-key handler (executor start-up).
+// Installs the interrupt-key handler (executor start-up). While
+// break_ends_run is set the handler puts the terminal back and ends the
+// process with exit code 1 at once (only signal-safe steps); otherwise it
+// counts the interrupt.
 void InstallInterruptKey();
 
 // ---- machine codes ----------------------------------------------------------------
