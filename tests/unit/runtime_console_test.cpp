@@ -182,6 +182,20 @@ TEST_F(ConsoleTest, PositionOffTheScreenStops) {
         EXPECT_EXIT(position(c.line, c.column), testing::ExitedWithCode(1), c.message);
 }
 
+TEST_F(ConsoleTest, TheTracersScreenTakesTheTextUntilPositionShowsTheMainOne) {
+    write("main");
+    ShowTraceScreen(ConsoleState.trace_screen);
+    EXPECT_EQ(ConsoleState.screen_state, 2);
+    write("traced");
+    EXPECT_EQ(line(1), "traced");
+    EXPECT_FALSE(screen().cursor_visible);
+    position(2, 1);
+    EXPECT_EQ(ConsoleState.screen_state, 1);
+    EXPECT_EQ(ConsoleState.output, ConsoleState.main_output);
+    EXPECT_EQ(line(1), "main");
+    EXPECT_EQ(cursor(), std::make_pair(2, 1));
+}
+
 // ---- scrolling by code 8 -----------------------------------------------------------------
 
 class ScrollTest : public ConsoleTest {
