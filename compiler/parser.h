@@ -136,11 +136,11 @@ public:
 // Above 0: `and` / `or` compile with short-circuit jumps (if/elsif/while
 // conditions); call arguments, subscripts and sequence lists subtract 1.
 extern int ShortCircuitDepth;
-extern bool ShortCircuitSeen;   // an SC1 instruction was emitted
+extern bool ShortCircuitSeen;   // an SC1 was emitted in the current condition
 extern int LastScKind;          // AND, OR or 0: the last Expr's SC kind
 extern int LastScPatch;         // jump-word position of its last SC1
 extern int FactorCount;         // ParseFactor calls of the right-hand side
-extern int AssignTarget;        // the symbol being assigned, 0 outside
+extern int AssignTarget;        // the target of the last assignment parsed
 extern int TargetSubsDepth;     // -1, or the subscripts of AssignTarget seen
 extern int CallEffects;         // side effects of the right-hand side's calls
 
@@ -157,6 +157,9 @@ extern int PrivateCount;             // privates of the current routine
 extern int ProfileUsed;
 extern int ProfileTimeUsed;
 extern int ProfileSampleSize;
+
+// DollarStack, PointerTargetMode, PointerTemp, CopyTemp, WhileAlwaysTrue and
+// MaxFrameSize are shared with the emitter and declared in compiler/emitter.h.
 
 // Puts the parser state back to its values at compiler start.
 void ResetParser();
