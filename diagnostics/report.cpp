@@ -382,7 +382,7 @@ std::string format_message(const char* format, std::va_list args) {
 }
 
 void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
-    report_with_traceback(message, failed_variable, TypeCheckFailure);
+    report_with_traceback(message ? message : "", failed_variable, TypeCheckFailure);
 }
 
 void rt_type_check_failure(const SymbolRecord* variable, bool returned_sequence) {
