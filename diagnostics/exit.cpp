@@ -41,7 +41,8 @@ void ExitProgram(int code) {
         to_stderr("\n");
         for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_stderr(Settings.warnings[i]);
     }
-    if (ExitHooks.write_profile) ExitHooks.write_profile();
+    bool profiled = Settings.time_profiling != 0 || Settings.count_profiling != 0;
+    if (profiled && ExitHooks.write_profile) ExitHooks.write_profile();
     if (warnings || (code != 0 && !QuietExit)) {
         to_stderr(PressEnter.chosen());
         WaitForEnter();

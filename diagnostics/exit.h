@@ -10,7 +10,7 @@ extern bool RunEnding;
 // Services that take part in the end of the run when their part is in use;
 // each is null until that part installs it.
 struct ExitHookTable {
-    void (*write_profile)();   // writes the profile when profiling was used
+    void (*write_profile)();   // writes the profile; called when the run settings ask for profiling
     void (*free_libraries)();  // frees every library loaded with open_dll
 };
 extern ExitHookTable ExitHooks;
