@@ -18,11 +18,13 @@ namespace {
 
 const std::string PressEnter = "\n\nPress Enter...\n";
 
-// A report file of this test's own, removed before each test.
+// A report file of the test's own, removed before it runs.
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "diagnostics_report_test.err";
+        // One file per test, since tests may run side by side.
+        path_ = ::testing::TempDir() + "diagnostics_report_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
         std::remove(path_.c_str());
         UiLanguage = 1;
     }
