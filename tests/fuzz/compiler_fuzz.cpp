@@ -11,13 +11,14 @@
 // The input is written to fuzz.vnw in a work directory of its own, which
 // also holds lib.vnw (found beside the main file) and include/inner.vnw
 // (found in the installation's include folder), so that includes, nested
-// includes and namespaces are reached too.
+// includes, namespaces and ambiguous globals (counter) are reached too.
 //
 // Two builds:
 //  - VORLAN_FUZZ (tests/fuzz/run): the libFuzzer target. There the compiler's
 //    end of the process throws CompileRunEnd (frontend/compile_errors.h), so
 //    that one process compiles input after input; ResetCompilerTables puts
-//    every table back between them.
+//    every table back between them. Each input is compiled twice, and the
+//    two outcomes must agree, so a table left unreset is a finding too.
 //  - any other build: `compiler_fuzz_replay FILE|DIR...` compiles each file
 //    in a child process of its own and fails when one of them crashes, hangs,
 //    ends without a compile error or leaves bad IL (the CTest test
@@ -56,10 +57,12 @@ constexpr struct {
      "global constant lib_limit = 10\n"
      "global type small(integer n)\n    return n < lib_limit\nend type\n"
      "global function twice(small x)\n    return inner_step(x) * 2\nend function\n"
-     "global sequence lib_list\nlib_list = {1, \"two\", 3.5}\n"},
+     "global sequence lib_list\nlib_list = {1, \"two\", 3.5}\n"
+     "global integer counter\n"},
     {"include/inner.vnw",
      "global function inner_step(integer x)\n    return x + 1\nend function\n"
-     "global procedure show(object x)\n    ? x\nend procedure\n"},
+     "global procedure show(object x)\n    ? x\nend procedure\n"
+     "global atom counter\n"},
 };
 
 [[noreturn]] void Finding(const std::string& what) {
@@ -171,13 +174,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Compiles `text` and describes the outcome: vn.err after a compile error,
+// else the code of every routine and the warnings.
+std::string CompileOutcome(std::string_view text) {
     try {
-        Compile({reinterpret_cast<const char*>(data), size});
+        Compile(text);
     } catch (const CompileRunEnd& end) {
         if (end.code != 1 || ErrorCount == 0 || !ErrorFileWritten())
             Finding("the compilation ended without a compile error");
+        std::ifstream error_file(WorkFile("vn.err"), std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(error_file), {}};
     }
+    std::string outcome;
+    for (const SymbolEntry& e : SymbolTable)
+        if (e.is_routine())
+            outcome.append(reinterpret_cast<const char*>(e.code.data()), e.code.size() * sizeof e.code[0]);
+    for (const std::string& warning : PendingWarnings) outcome += warning;
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text{reinterpret_cast<const char*>(data), size};
+    if (CompileOutcome(text) != CompileOutcome(text)) Finding("a second compilation of the same input differs");
     return 0;
 }
 
