@@ -19,6 +19,7 @@
 #include "frontend/source_files.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
 
 std::vector<std::string> CommandWords;
@@ -85,6 +86,9 @@ void ChooseLanguage(const char* file) {
     UiLanguage = first == 'r' ? 2 : 1;
 }
 
+// The cursor shape of the prompt (machine procedure 6): the PC's underline.
+constexpr object StartCursorShape = 0x0607;
+
 // One line of standard input without its line feed; at most `limit` bytes
 // are kept, the rest of a longer line is read and dropped.
 static std::string ReadAnswerLine(std::size_t limit) {
@@ -95,8 +99,10 @@ static std::string ReadAnswerLine(std::size_t limit) {
 }
 
 std::string AskMainFile() {
-    for (int m : {MsgBanner, MsgPlatformLine, MsgNoticeChanged, MsgNotice2, MsgNotice3, MsgFilePrompt})
-        PutMessage(2, m);
+    PutMessage(2, MsgBanner);
+    PutMessage(2, MsgPlatformLine);
+    machine_cursor_shape(StartCursorShape);
+    for (int m : {MsgNoticeChanged, MsgNotice2, MsgNotice3, MsgFilePrompt}) PutMessage(2, m);
     std::fflush(stderr);
     std::string answer = ReadAnswerLine(PATH_MAX);
     PutMessage(2, "\n");

@@ -16,6 +16,7 @@
 #include "frontend/source_files.h"
 #include "frontend/startup.h"
 #include "platform/cp866.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -347,8 +348,8 @@ TEST(AskMainFile, TrimsTheAnswerAndReplacesTheCompilerView) {
         int exit_code;
         const char* after_prompt;
     } cases[] = {
-        {" \t my prog.vnw \t\n", 0, "\n<my prog.vnw> /bin/vnw|my prog.vnw|"},
-        {"name", 0, "\n<name> /bin/vnw|name|"},
+        {" \t my prog.vnw \t\n", 0, "\n<my prog.vnw> /bin/vnw|my prog.vnw| cursor 12%"},
+        {"name", 0, "\n<name> /bin/vnw|name| cursor 12%"},
         {" \t \n", 1, "\n"},
         {"", 1, "\n"},
     };
@@ -361,6 +362,8 @@ TEST(AskMainFile, TrimsTheAnswerAndReplacesTheCompilerView) {
                 std::string name = AskMainFile();
                 std::string shown = "<" + name + "> ";
                 for (const std::string& word : CompilerCommandLine) shown += word + "|";
+                // The prompt sets the cursor shape 0x0607, an eighth of the cell.
+                shown += " cursor " + std::to_string(console_main_screen()->cursor_percent) + "%";
                 PutMessage(2, shown);
                 FinishRun(0);
             },
