@@ -1,42 +1,20 @@
 // The symbol table: hashing, visibility at lookup, hiding at the end of a
 // file or routine, literal pools, temporaries and unused-name warnings; and
 // the keyword and built-in tables it is filled from.
-#include "frontend/symbol_table.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <tuple>
-#include <string>
-#include <vector>
 
-#include "compiler/scanner.h"
-#include "frontend/compile_errors.h"
 #include "frontend/name_tables.h"
-#include "frontend/source_files.h"
-#include "objects/allocator.h"
 #include "platform/cp866.h"
+#include "source_fixture.h"
 
 namespace {
 
-class SymbolTableTest : public ::testing::Test {
+class SymbolTableTest : public FrontEndFixture {
 protected:
-    static void SetUpTestSuite() {
-        static const bool allocator_ready = (init_allocator(), true);
-        (void)allocator_ready;
-    }
-
     void SetUp() override {
-        UiLanguage = 1;
-        WarningsOn = true;
-        ResetCompileErrors();
+        ResetFrontEnd();
         SourceFileNames = {"main.vnw", "lib/first.vnw", "c:second.vnw"};
-        ActiveFileIndex = 1;
-        InitSymbolTable();
-        InstallPredefinedNames();
         CurrentRoutine = TopLevelRoutine;
     }
 

@@ -1,5 +1,7 @@
-// A compiler front end ready to scan, with source files in a temporary
-// directory: shared by the scanner and source-file tests.
+// Fixtures of the front-end tests: FrontEndFixture puts the compiler's
+// tables in their start state (symbol-table tests); SourceFixture adds source
+// files in a temporary directory and the scanner (scanner and source-file
+// tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,24 +23,17 @@
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
 
-class SourceFixture : public ::testing::Test {
+class FrontEndFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static bool allocator_ready = false;
-        if (!allocator_ready) init_allocator();
-        allocator_ready = true;
+        static const bool allocator_ready = (init_allocator(), true);
+        (void)allocator_ready;
     }
 
-    void SetUp() override {
-        char pattern[] = "/tmp/vorlan_scan_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ResetFrontEnd();
-    }
+    void SetUp() override { ResetFrontEnd(); }
 
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    // The compiler's tables as start-up leaves them before the main file.
+    // The compiler's tables as start-up leaves them before the main file:
+    // English, the predefined names installed, no file read yet.
     static void ResetFrontEnd() {
         UiLanguage = 1;
         InitSymbolTable();
@@ -48,6 +43,18 @@ protected:
         InstallPredefinedNames();
         FileStartSymbol = LastSymbol;
     }
+};
+
+class SourceFixture : public FrontEndFixture {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vorlan_scan_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ResetFrontEnd();
+    }
+
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Writes `bytes` to dir/name (creating folders) and returns the path.
     std::string Write(const std::string& name, const std::string& bytes) {
