@@ -18,6 +18,8 @@
 #include "runtime/console.h"
 #include "runtime/files.h"
 
+bool TraceColourDisplay = false;
+
 namespace {
 
 namespace msg {
@@ -277,7 +279,22 @@ private:
     void show_atom(object x) {
         if (!is_integer(x)) return text(FormatC("%.10g", atom_value(x)));
         text(FormatC("%ld", long(x)));
-        if (d_.show_chars && x >= 32 && x <= 127) text({'\'', char(x), '\''});
+        if (!d_.show_chars || x < 32 || x > 127) return;
+        if (d_.target.kind == OutputTarget::CONSOLE && TraceColourDisplay && VideoConfig.colours >= 16)
+            return show_coloured_char(x);
+        text({'\'', char(x), '\''});
+    }
+
+    // The character alone in colour 13 (a blank as byte 254), then colour 15.
+    // The gathered line goes out before each change so that it keeps its colours.
+    void show_coloured_char(object x) {
+        FlushLines();
+        machine_text_color(13);
+        const char c = x == ' ' ? char(254) : char(x);
+        text(std::string(1, c));
+        FlushLines();
+        machine_text_color(15);
+        GatherLines();
     }
 };
 

@@ -32,6 +32,10 @@ struct ValueDisplay {
     bool show_chars;          // integers 32..127 are followed by their character
 };
 
+// Set by the tracer while its colour display is on: integers shown with
+// their character on the console then show the character alone in colour.
+extern bool TraceColourDisplay;
+
 // Writes the display of x under the state `d` (which it updates).
 void DisplayValue(ValueDisplay& d, object x);
 

@@ -181,6 +181,18 @@ TEST_F(DisplayTest, ListingToStandardErrorShowsNoCharacters) {
     EXPECT_EQ(screen_line(1), "{97,98}");
 }
 
+TEST_F(DisplayTest, TracerColourDisplayShowsCharactersInColour) {
+    TraceColourDisplay = true;
+    std::int64_t end = DisplayVariable({OutputTarget::CONSOLE, nullptr, nullptr}, seq({65, 32, 7}), 10, 80, 0, false);
+    TraceColourDisplay = false;
+    EXPECT_EQ(screen_line(1), "{65A,32\xFE,7}");
+    EXPECT_EQ(end, 11);  // one column for each character form
+    const unsigned char expected[] = {0x07, 0x07, 0x07, 0x0D, 0x0F, 0x0F, 0x0F, 0x0D, 0x0F};
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(ConsoleState.output->row(0)[c].attribute, expected[c]) << "column " << c + 1;
+    // In a file the quoted form stays.
+    EXPECT_EQ(listed(seq({65}), 10, 80, 0, false), "{65'A'}");
+}
+
 TEST_F(DisplayTest, DeepNestingNeedsNoMachineStack) {
     object x = seq({});
     const int depth = 300000;
