@@ -12,25 +12,15 @@
 #include "frontend/language.h"
 #include "objects/allocator.h"
 #include "objects/object.h"
+#include "objects_ops_support.h"
 #include "platform/cp866.h"
+
+using namespace objects_ops_test;
 
 namespace {
 
-class Storage : public ::testing::Test {
-protected:
-    void SetUp() override { init_allocator(); }
-};
+using Storage = ObjectsTest;
 using StorageDeathTest = Storage;
-
-// A regular expression matching `text` literally.
-std::string literally(const std::string& text) {
-    std::string re;
-    for (char c : text) {
-        if (std::strchr(".[]{}()\\*+?|^$", c)) re += '\\';
-        re += c;
-    }
-    return re;
-}
 
 object sequence_of(std::initializer_list<object> items) {
     SequenceBlock* s = new_sequence(std::int32_t(items.size()));
@@ -357,7 +347,7 @@ TEST_F(StorageDeathTest, HeapAddressesOffFourByteAlignmentAreFatal) {
             block_heap = &MisbehavingHeap::heap;
             allocate_block(5000);
         },
-        testing::ExitedWithCode(1), literally("malloc block NOT 4-byte aligned!\n"));
+        testing::ExitedWithCode(1), testing::HasSubstr("malloc block NOT 4-byte aligned!\n"));
     MisbehavingHeap::shift = 0;
 }
 
@@ -370,45 +360,26 @@ const MessagePair INTEGER_EXPECTED = {
     "backend: ожидается целое число, а не ряд"_cp866,
 };
 
-class FailureDeathTest : public Storage, public testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        Storage::SetUp();
-        UiLanguage = GetParam();
-    }
-    void TearDown() override { UiLanguage = 1; }
-    std::string text(const MessagePair& pair) { return literally(pair.chosen()); }
-};
-
-TEST_P(FailureDeathTest, SequenceLengthsBeyondTheLimitRunOutOfMemory) {
-    for (std::int32_t n : {1073741801, -1})
-        EXPECT_EXIT(new_sequence(n), testing::ExitedWithCode(1), text(OUT_OF_MEMORY)) << n;
+TEST_F(StorageDeathTest, FailureMessagesInBothLanguages) {
+    const FailureCase cases[] = {
+        {"a length beyond the limit", [] { new_sequence(1073741801); }, OUT_OF_MEMORY.english, OUT_OF_MEMORY.russian},
+        {"a negative length", [] { new_sequence(-1); }, OUT_OF_MEMORY.english, OUT_OF_MEMORY.russian},
+        // The largest length allowed needs more than the 4 GiB region holds.
+        {"the largest length", [] { new_sequence(1073741800); }, OUT_OF_MEMORY.english, OUT_OF_MEMORY.russian},
+        {"an exhausted heap",
+         [] {
+             MisbehavingHeap::exhausted = true;
+             release_caches();
+             block_heap = &MisbehavingHeap::heap;
+             allocate_block(5000);
+         },
+         OUT_OF_MEMORY.english, OUT_OF_MEMORY.russian},
+        {"get_machine_integer of a sequence", [] { get_machine_integer("backend", new_string("ab")); },
+         INTEGER_EXPECTED.english, INTEGER_EXPECTED.russian},
+        {"get_machine_address of a sequence", [] { get_machine_address("backend", new_string("ab")); },
+         INTEGER_EXPECTED.english, INTEGER_EXPECTED.russian},
+    };
+    for (const FailureCase& c : cases) expect_failure_texts(c);
 }
-
-TEST_P(FailureDeathTest, AnExhaustedHeapRunsOutOfMemory) {
-    // The largest length allowed needs more than the 4 GiB region holds.
-    EXPECT_EXIT(new_sequence(1073741800), testing::ExitedWithCode(1), text(OUT_OF_MEMORY));
-    MisbehavingHeap::exhausted = true;
-    EXPECT_EXIT(
-        {
-            release_caches();
-            block_heap = &MisbehavingHeap::heap;
-            allocate_block(5000);
-        },
-        testing::ExitedWithCode(1), text(OUT_OF_MEMORY));
-    MisbehavingHeap::exhausted = false;
-}
-
-TEST_P(FailureDeathTest, MachineIntegerOfASequenceNamesTheOperation) {
-    object s = new_string("ab");
-    EXPECT_EXIT(get_machine_integer("backend", s), testing::ExitedWithCode(1), text(INTEGER_EXPECTED));
-    EXPECT_EXIT(get_machine_address("backend", s), testing::ExitedWithCode(1), text(INTEGER_EXPECTED));
-    release_object(s);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothLanguages, FailureDeathTest, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return info.param == 1 ? "English" : "Russian";
-                         });
 
 }  // namespace
