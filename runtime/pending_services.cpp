@@ -1,8 +1,7 @@
 // Entry points of run-time services that later parts of the run-time library
 // provide: console, files, formatted output, machine functions, C routines,
-// processes, the tracer and the profiler. Until then each one ends the run
+// processes and the tracer. Until then each one ends the run
 // with a clear message naming the service; none pretends to have worked.
-#include <csignal>
 
 #include "diagnostics/failure.h"
 #include "executor/services.h"
@@ -18,7 +17,6 @@ void service_not_available(const char* service) {
 void rt_c_proc(object, object) { service_not_available("c_proc()"); }
 object rt_c_func(object, object) { service_not_available("c_func()"); }
 void rt_trace(object) { service_not_available("trace()"); }
-void rt_profile(object) { service_not_available("profile()"); }
 
 // The trace screen and the trace file can only be switched on by trace(),
 // which is not available yet; these act only while one of them is on.
@@ -27,7 +25,3 @@ void rt_display_var(SymbolRecord*) {}
 void rt_erase_private_names(SymbolRecord*) {}
 void rt_erase_symbol(SymbolRecord*) {}
 void rt_update_globals() {}
-
-// Until crash handling exists the interrupt key and machine faults keep the
-// host's default dispositions: both end the process at once.
-void rt_install_interrupt_handlers() {}

@@ -13,6 +13,7 @@ name say how to run it and what to expect; each is optional:
   <name>.stdout   expected standard output, byte for byte (default: empty)
   <name>.stderr   expected standard error, byte for byte (default: empty)
   <name>.vn.err   expected bytes of vn.err (default: vn.err must not exist)
+  <name>.vn.pro   expected bytes of the profile vn.pro (default: no vn.pro file)
   <name>.exit     expected exit code (default: 0)
 
 The program's whole folder is copied to a fresh directory, which becomes the
@@ -35,6 +36,11 @@ def read(path, default=None):
         return default
 
 
+def read_file(path):
+    """The bytes of a regular file, or None (missing, or a directory in its place)."""
+    return read(path) if os.path.isfile(path) else None
+
+
 def show(label, expected, actual):
     sys.stderr.write(f"--- {label}: expected\n{expected!r}\n--- {label}: got\n{actual!r}\n")
 
@@ -46,7 +52,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
         run_dir = os.path.join(work, "run")
         shutil.copytree(folder, run_dir)
-        for leftover in ("vn.err", "language.er"):
+        for leftover in ("vn.err", "vn.pro", "language.er"):
             if os.path.exists(os.path.join(run_dir, leftover)):
                 os.remove(os.path.join(run_dir, leftover))
         lang = read(stem + ".lang")
@@ -79,6 +85,7 @@ def main():
             ("stdout", expect(".stdout", b""), done.stdout),
             ("stderr", expect(".stderr", b""), done.stderr),
             ("vn.err", expect(".vn.err", None), read(os.path.join(run_dir, "vn.err"))),
+            ("vn.pro", expect(".vn.pro", None), read_file(os.path.join(run_dir, "vn.pro"))),
         ):
             if expected != actual:
                 show(label, expected, actual)
