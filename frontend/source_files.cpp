@@ -2,6 +2,7 @@
 
 #include "frontend/source_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -109,6 +110,36 @@ int ReadNamespace() {
     return DeclareNamespace(found.symbol);
 }
 
+// The name as this host's file names spell it: source text is CP866, file
+// names are UTF-8.
+std::string HostSpelling(const std::string& name) {
+    std::string host;
+    for (char byte : name) {
+        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            host += char(c);
+        } else if (c < 0x800) {
+            host += char(0xC0 | (c >> 6));
+            host += char(0x80 | (c & 0x3F));
+        } else {
+            host += char(0xE0 | (c >> 12));
+            host += char(0x80 | ((c >> 6) & 0x3F));
+            host += char(0x80 | (c & 0x3F));
+        }
+    }
+    return host;
+}
+
+// Opens directory_part + name, where name was written in a source file. A
+// name holding Cyrillic letters is tried as written and then in its host
+// spelling, so that "include модуль.vn" finds a file the host named in UTF-8.
+int OpenWrittenName(const std::string& directory_part, const std::string& name) {
+    int handle = OpenSourceFile(directory_part + name);
+    bool non_ascii = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (handle < 0 && non_ascii) handle = OpenSourceFile(directory_part + HostSpelling(name));
+    return handle;
+}
+
 void BindPendingNamespace(int file_number) {
     if (PendingNamespace == 0) return;
     release_object(SymbolTable[PendingNamespace].value);
@@ -192,26 +223,28 @@ void OpenIncludeFile() {
 int FindIncludeFile() {
     const std::string n = IncludeName;
     if (EndsDirectoryPart(n[0]) || n.find(':') != std::string::npos) {
-        int handle = OpenSourceFile(n);
+        int handle = OpenWrittenName("", n);
         if (handle < 0) ReportCompileError(MsgCantOpen, n);
         return handle;
     }
-    std::string path = MainFileDir + n;
-    int handle = OpenSourceFile(path);
+    // The directory part of the path tried; the path kept is it followed by n
+    // as written.
+    std::string directory = MainFileDir;
+    int handle = OpenWrittenName(directory, n);
     const char* vlinc = std::getenv("VLINC");
     if (handle < 0 && vlinc && *vlinc) {
-        ForEachListedDirectory(vlinc, " \t", "", " \t\\/:", [&](const std::string& directory) {
-            path = Joined(directory, n);
-            handle = OpenSourceFile(path);
+        ForEachListedDirectory(vlinc, " \t", "", " \t\\/:", [&](const std::string& listed) {
+            directory = listed + kDirectorySeparator;
+            handle = OpenWrittenName(directory, n);
             return handle >= 0;
         });
     }
     if (handle < 0) {
-        path = Joined(Joined(InstallDir, "include"), n);
-        handle = OpenSourceFile(path);
+        directory = Joined(InstallDir, "include") + kDirectorySeparator;
+        handle = OpenWrittenName(directory, n);
     }
     if (handle >= 0) {
-        IncludeName = path;
+        IncludeName = directory + n;
         return handle;
     }
     std::string main_dir = MainFileDir;
