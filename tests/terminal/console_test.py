@@ -283,9 +283,6 @@ def interrupt_key_counted_then_ending_the_run():
             run.keys("C-c")
             time.sleep(0.1)
         run.keys("q")
-        if "[exit -2]" in run.screen():
-            raise Skipped("the interrupt signal is not handled yet: "
-                          "rt_install_interrupt_handlers does not call InstallInterruptKey")
         run.wait_for("ending")
         expect(run.lines()[1:3] == ["3", "0"], f"code 43 gave {run.lines()[1:3]!r}")
         run.keys("C-c")
