@@ -30,7 +30,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
     SymbolRecords table{n, new SymbolRecord[std::size_t(n) + 1]()};
     std::vector<std::size_t> literal_offset(std::size_t(n) + 1, SIZE_MAX);
-    std::size_t name_pool_size = sizeof "<no-name>";
+    std::size_t name_pool_size = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         SymbolRecord& r = table.records[i];
@@ -68,10 +68,10 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
         if (literal_offset[std::size_t(i)] != SIZE_MAX)
             table.records[i].literal = literals.data() + literal_offset[std::size_t(i)];
 
-    char* pool = new char[name_pool_size];
-    std::memcpy(pool, "<no-name>", sizeof "<no-name>");
-    const char* no_name = pool;
-    char* next_name = pool + sizeof "<no-name>";
+    // The pool starts with the first name, so that its block stays reachable
+    // from a record even when no entry is unnamed.
+    static const char no_name[] = "<no-name>";
+    char* next_name = new char[name_pool_size];
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (!e.has_name()) {
