@@ -130,9 +130,10 @@ std::string HostSpelling(const std::string& name) {
     return host;
 }
 
-// Opens directory_part + name, where name was written in a source file. A
-// name holding Cyrillic letters is tried as written and then in its host
-// spelling, so that "include модуль.vn" finds a file the host named in UTF-8.
+// Opens directory_part + name, where name was written in a source file or
+// typed at the console (CP866). A name holding Cyrillic letters is tried as
+// written and then in its host spelling, so that "include модуль.vn" finds a
+// file the host named in UTF-8.
 int OpenWrittenName(const std::string& directory_part, const std::string& name) {
     int handle = OpenSourceFile(directory_part + name);
     bool non_ascii = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -163,13 +164,13 @@ int ResolveMainFile(const std::string& typed_name) {
 }
 
 int OpenOnPath(const std::string& name) {
-    int handle = OpenSourceFile(name);
+    int handle = OpenWrittenName("", name);
     if (handle >= 0 || HasDirectoryPart(name)) return handle;
     const char* path = std::getenv("PATH");
     if (!path) return -1;
     ForEachListedDirectory(path, " ", "\t", " ", [&](const std::string& directory) {
         std::string full = Joined(directory, name);
-        handle = OpenSourceFile(full);
+        handle = OpenWrittenName(directory + kDirectorySeparator, name);
         if (handle < 0) return false;
         SourceFileNames[0] = full;
         return true;

@@ -21,6 +21,7 @@
 #include "objects/allocator.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/keyboard.h"
 
 std::vector<std::string> CommandWords;
 std::vector<std::string> CompilerCommandLine;
@@ -89,11 +90,12 @@ void ChooseLanguage(const char* file) {
 // The cursor shape of the prompt (machine procedure 6): the PC's underline.
 constexpr object StartCursorShape = 0x0607;
 
-// One line of standard input without its line feed; at most `limit` bytes
-// are kept, the rest of a longer line is read and dropped.
+// One line of file 0, standard input (typed through the console's line
+// editor when it is the terminal), without its line feed; at most `limit`
+// bytes are kept, the rest of a longer line is read and dropped.
 static std::string ReadAnswerLine(std::size_t limit) {
     std::string line;
-    for (int c; (c = std::getchar()) != EOF && c != '\n';)
+    for (int c; (c = ReadConsoleChar()) != -1 && c != '\n';)
         if (line.size() < limit) line += char(c);
     return line;
 }
