@@ -314,13 +314,13 @@ void ParseIf() {
         ExpectToken(TK_THEN);
         Statement_list();
     };
-    // The end of the previous branch: jump to the end of the statement, and
-    // let the previous condition's false jumps land here.
+    // The end of a branch: an ELSE to the end of the statement.
     auto closeBranch = [&] {
         EmitInstruction(ELSE);
         IfEndJumps.push_back(CodeLength() + 1);
         EmitForwardJump();
     };
+    // The previous condition's false jumps land here.
     auto patchFalseJumps = [&] {
         PatchJump(falseJump, CodeLength() + 1);
         if (falseJump2 != 0) PatchJump(falseJump2, CodeLength() + 1);
