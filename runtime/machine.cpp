@@ -18,7 +18,7 @@
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
-#include "runtime/pending.h"
+#include "runtime/libraries.h"
 #include "runtime/processes.h"
 
 namespace {
@@ -138,13 +138,12 @@ enum class Use : std::uint8_t {
     Unassigned,    // "machine_proc/func(%d,...) not supported"
     Serve,         // runs `service`
     NotSupported,  // "%s is not supported in Vorlan for %s" with `name`
-    NotAvailable,  // a service of a run-time part this build does not have yet
 };
 
 struct MachineCode {
     Use use;
     bool main_screen;  // shows the main screen first when the tracer's is showing
-    const char* name;  // NotSupported, NotAvailable: the service's name
+    const char* name;  // NotSupported: the service's name
     object (*service)(object argument);
 };
 
@@ -156,7 +155,6 @@ constexpr MachineCode serve(object (*service)(object), bool main_screen = false)
 constexpr MachineCode unsupported(const char* name, bool main_screen = false) {
     return {Use::NotSupported, main_screen, name, nullptr};
 }
-constexpr MachineCode pending(const char* name) { return {Use::NotAvailable, false, name, nullptr}; }
 constexpr MachineCode unassigned{Use::Unassigned, false, nullptr, nullptr};
 
 // A service that takes no argument, served as one that ignores it.
@@ -216,13 +214,13 @@ constexpr MachineCode MachineCodes[MACHINE_CODE_LIMIT + 1] = {
     /* 47 */ serve(BytesFloat<double>),
     /* 48 */ serve(FloatBytes<float>),
     /* 49 */ serve(BytesFloat<float>),
-    /* 50 */ pending("open_dll()"),
-    /* 51 */ pending("define_c_proc/func"),
-    /* 52 */ pending("call_back()"),
+    /* 50 */ serve(machine_open_dll),
+    /* 51 */ serve(machine_define_c),
+    /* 52 */ serve(machine_call_back),
     /* 53 */ serve(PlatformNumber),
     /* 54 */ serve(machine_free_console, M),
     /* 55 */ serve(InstanceHandle),
-    /* 56 */ pending("machine_proc/func(56,...)"),  // address of a library variable
+    /* 56 */ serve(machine_library_variable),
     /* 57 */ serve(machine_crash_file),
     /* 58 */ serve(machine_get_screen_char, M),
     /* 59 */ serve(machine_put_screen_char, M),
@@ -266,14 +264,8 @@ object Dispatch(object code, object argument) {
     const int n = MachineCodeNumber(code);
     const MachineCode& row = MachineCodes[n];
     if (row.main_screen) ShowMainScreen();
-    switch (row.use) {
-        case Use::Serve:
-            return row.service(argument);
-        case Use::NotSupported:
-            rt_not_supported(row.name);
-        default:
-            service_not_available(row.name);
-    }
+    if (row.use == Use::NotSupported) rt_not_supported(row.name);
+    return row.service(argument);
 }
 
 void MemCopy(object destination, object source, object count) {

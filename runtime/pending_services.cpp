@@ -14,8 +14,6 @@ void service_not_available(const char* service) {
                   service);
 }
 
-void rt_c_proc(object, object) { service_not_available("c_proc()"); }
-object rt_c_func(object, object) { service_not_available("c_func()"); }
 void rt_trace(object) { service_not_available("trace()"); }
 
 // The trace screen and the trace file can only be switched on by trace(),
