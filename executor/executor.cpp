@@ -84,6 +84,18 @@ static inline object general_binary(int op, object a, object b) {
     return apply_binary(op, a, b);
 }
 
+// t <- the atom d. A target whose AtomBlock nothing else holds takes the new
+// double in place, which spares an allocation and a release per operation in
+// float-heavy loops; the operands were read before, so t = t * t is safe.
+static inline void store_double(ILWord target, double d) {
+    object t = value_of(target);
+    if (is_atom_block(t) && reference_count(t) == 1) {
+        atom_block(t)->value = d;
+        return;
+    }
+    store(target, new_double(d));
+}
+
 // op a when a is not an integer: an atom goes to the double entry.
 static inline object general_unary(int op, object a) {
     return is_sequence(a) ? apply_unary(op, a) : OperationTable[op].real(atom_value(a), 0.0);
@@ -182,6 +194,16 @@ void execute(ILWord* start) {
         store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : general_binary(name, a, b)); \
         NEXT(4);                                                                            \
     }
+// The same for +, - and *, whose double results need no checks: two atoms
+// are combined here and stored through store_double.
+#define ARITHMETIC(name, integer_entry, op)                                                  \
+    op_##name : {                                                                           \
+        object a = A, b = B;                                                                \
+        if (is_integer(a) && is_integer(b)) store(pc[3], integer_entry(a, b));               \
+        else if (!is_sequence(a) && !is_sequence(b)) store_double(pc[3], as_double(a) op as_double(b)); \
+        else store(pc[3], apply_binary(name, a, b));                                        \
+        NEXT(4);                                                                            \
+    }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
@@ -231,9 +253,9 @@ op_END_PARAM_CHECK:
     goto bad_opcode;
 
     // ---- arithmetic, logic, bitwise ----
-    BINARY(PLUS, integer_plus)
-    BINARY(MINUS, integer_minus)
-    BINARY(MULTIPLY, integer_multiply)
+    ARITHMETIC(PLUS, integer_plus, +)
+    ARITHMETIC(MINUS, integer_minus, -)
+    ARITHMETIC(MULTIPLY, integer_multiply, *)
     BINARY(DIVIDE, integer_divide)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
@@ -703,6 +725,7 @@ op_ABORT: {
 #undef B
 #undef C
 #undef BINARY
+#undef ARITHMETIC
 #undef UNARY
 #undef COMPARE_IFW
 #undef RESULT
