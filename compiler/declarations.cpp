@@ -130,7 +130,7 @@ bool IsOptionEnd(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // ---- the top level --------------------------------------------------------
 
 void ParseTopLevelStatement(StatementParser parse, Token t) {
-    BeginSourceLine();
+    BeginSourceLine(true);
     parse(t);
     ThreadJumps();
 }
@@ -268,7 +268,7 @@ void ParseDeclarationList(int type, bool isGlobal) {
             SymbolTable[s].mode = MODE_CONSTANT;
             UnhashSymbol(s);
             ExpectToken(EQUALS);
-            BeginQuietSourceLine();
+            BeginSourceLine(false);
             EmitOperand(s);
             Expr();
             ShowConstant(s);
@@ -292,7 +292,7 @@ void ParseRoutine(int kind, bool isGlobal) {
     CurrentRoutine = r;
     TempCount = 0;
     StartRoutineEntry(r, kind, isGlobal);
-    BeginQuietSourceLine();
+    BeginSourceLine(false);
     ExpectToken(TK_LPAREN);
     PrivateCount = 0;
     std::vector<int> parameters = ParseParameters();
@@ -325,7 +325,7 @@ void ParseRoutine(int kind, bool isGlobal) {
     ExpectToken(kind);
 
     if (kind == TK_PROCEDURE) {
-        BeginSourceLine();
+        BeginSourceLine(true);
         if (TraceOn) {
             EmitInstruction(ERASE_PRIVATE_NAMES);
             EmitWord(r);

@@ -738,8 +738,7 @@ void ThreadJumps() {
     ForwardJumpList.clear();
 }
 
-void BeginSourceLine() {
-    bool emit = true;
+void BeginSourceLine(bool emit) {
     if (RunningLineNo == LineLastBegun) {
         if (!CodeLineIndex.empty()) return;
         emit = false;

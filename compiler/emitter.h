@@ -123,9 +123,10 @@ bool KnownInteger(int s);
 void ThreadJumps();
 
 // Starts the code of source line RunningLineNo: records its start in
-// CodeLineIndex, and writes STARTLINE, RunningLineNo when tracing or
-// profiling is on.
-void BeginSourceLine();
+// CodeLineIndex and, when emit is set and tracing or profiling is on, writes
+// STARTLINE, RunningLineNo. Lines whose start is not a statement of their own
+// (else, routine heads, constant declarations) pass emit = false.
+void BeginSourceLine(bool emit);
 
 // At the start of a routine declaration: stores the top level's CodeBuffer
 // and CodeLineIndex in _toplevel_'s symbol and starts both empty.

@@ -74,11 +74,6 @@ void EmitTypeCheck(int v);
 // the statement that cannot be passed ("return-выдать", ...).
 void WarnUnreachable(int code, const char* text);
 
-// Starts the code of the current source line like BeginSourceLine, but
-// without a STARTLINE: for lines whose start is not a statement of their own
-// (else, routine heads, constant declarations).
-void BeginQuietSourceLine();
-
 // Undoes the initialization marks of the block that has just ended.
 void DropInitMarks();
 

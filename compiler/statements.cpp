@@ -132,18 +132,9 @@ void Statement_list() {
             DropInitMarks();
             return;
         }
-        BeginSourceLine();
+        BeginSourceLine(true);
         parse(t);
     }
-}
-
-void BeginQuietSourceLine() {
-    // STARTLINE is written only while tracing or profiling is on.
-    bool trace = TraceOn, profile = ProfileOn;
-    TraceOn = ProfileOn = false;
-    BeginSourceLine();
-    TraceOn = trace;
-    ProfileOn = profile;
 }
 
 void DropInitMarks() {
@@ -331,12 +322,12 @@ void ParseIf() {
     while (t.kind == TK_ELSIF) {
         closeBranch();
         patchFalseJumps();
-        BeginSourceLine();
+        BeginSourceLine(true);
         parseBranch(true);
         t = GetToken();
     }
     if (t.kind == ELSE) {
-        BeginQuietSourceLine();
+        BeginSourceLine(false);
         closeBranch();
         patchFalseJumps();
         Statement_list();
@@ -368,7 +359,7 @@ void ParseWhile() {
     Statement_list();
     ExpectToken(TK_END);
     ExpectToken(WHILE);
-    BeginSourceLine();
+    BeginSourceLine(true);
     EmitInstruction(ENDWHILE);
     EmitWord(top);
     LoopDepth--;
@@ -426,7 +417,7 @@ void ParseFor() {
     Statement_list();
     ExpectToken(TK_END);
     ExpectToken(FOR);
-    BeginSourceLine();
+    BeginSourceLine(true);
     OpArg1 = v;
     OpArg2 = bodyJump + 1;
     EmitInstruction(by ? ENDFOR_GENERAL : ENDFOR_INT_UP1);

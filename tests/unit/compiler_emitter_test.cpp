@@ -519,11 +519,11 @@ TEST_F(EmitterTest, ThreadJumpsLeavesJumpsOutsideTheCode) {
 
 TEST_F(EmitterTest, SourceLinesIndexTheCodeOfEachRoutine) {
     RunningLineNo = 3;
-    BeginSourceLine();
+    BeginSourceLine(true);
     Run("1 o PRINT");
-    BeginSourceLine();  // same line: nothing new
+    BeginSourceLine(true);  // same line: nothing new
     RunningLineNo = 5;
-    BeginSourceLine();
+    BeginSourceLine(true);
     EXPECT_EQ(CodeLineIndex, (std::vector<std::int32_t>{-1, -1, 0, -1, 3}));
 
     // A routine declared on line 7 indexes from there.
@@ -532,10 +532,10 @@ TEST_F(EmitterTest, SourceLinesIndexTheCodeOfEachRoutine) {
     EnterRoutineCode();
     CurrentRoutine = f;
     SymbolTable[f].first_line = 7;
-    BeginSourceLine();
-    RunningLineNo = 9;
     ProfileOn = true;
-    BeginSourceLine();
+    BeginSourceLine(false);  // the routine's head: indexed, no STARTLINE
+    RunningLineNo = 9;
+    BeginSourceLine(true);
     ProfileOn = false;
     Run("RETURNP");
     ReturnToTopLevelCode();
