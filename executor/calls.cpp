@@ -58,22 +58,24 @@ template <typename Argument>
 static ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
-    std::intptr_t depth = stack.depth();
+    // The top is kept in a register and stored once at the end.
+    std::intptr_t* top = stack.top;
+    const std::intptr_t depth = top - stack.base;
     SymbolRecord* p = r->next;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's values move to the stack.
         for (std::int32_t i = 0; i < r->parameter_count; ++i, p = p->next) {
-            *stack.top++ = p->value;
+            *top++ = p->value;
             object v = argument(i);
             add_reference(v);
             p->value = v;
         }
         for (; is_private(p); p = p->next) {
-            *stack.top++ = p->value;
+            *top++ = p->value;
             p->value = NO_VALUE;
         }
         for (SymbolRecord* t = r->temporaries; t; t = t->next) {
-            *stack.top++ = t->value;
+            *top++ = t->value;
             t->value = NO_VALUE;
         }
     } else {
@@ -84,35 +86,26 @@ static ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_
             p->value = v;
         }
     }
-    *stack.top++ = depth;
-    *stack.top++ = reinterpret_cast<std::intptr_t>(return_address);
+    top[0] = depth;
+    top[1] = reinterpret_cast<std::intptr_t>(return_address);
+    stack.top = top + 2;
     return r->code;
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's back.
-static ILWord* leave_routine(SymbolRecord* r) {
+static inline ILWord* leave_routine(SymbolRecord* r) {
     CallStack& stack = ExecutorCallStack;
     ILWord* return_address = reinterpret_cast<ILWord*>(stack.top[-1]);
-    stack.top = stack.base + stack.top[-2];
-    auto each_saved = [r](auto&& visit) {
-        for (SymbolRecord* p = r->next; is_private(p); p = p->next) visit(p);
-        for (SymbolRecord* t = r->temporaries; t; t = t->next) visit(t);
+    const std::intptr_t* saved = stack.base + stack.top[-2];
+    stack.top = const_cast<std::intptr_t*>(saved);
+    // Each private along the chain, then each temporary, gets `next()`.
+    auto restore = [r](auto&& next) {
+        for (SymbolRecord* p = r->next; is_private(p); p = p->next) store_object(&p->value, next());
+        for (SymbolRecord* t = r->temporaries; t; t = t->next) store_object(&t->value, next());
     };
-    if (--r->active_calls == 0) {
-        each_saved([](SymbolRecord* s) {
-            object old = s->value;
-            s->value = NO_VALUE;
-            release_object(old);
-        });
-    } else {
-        const std::intptr_t* saved = stack.top;
-        each_saved([&saved](SymbolRecord* s) {
-            object old = s->value;
-            s->value = object(*saved++);
-            release_object(old);
-        });
-    }
+    if (--r->active_calls == 0) restore([] { return NO_VALUE; });
+    else restore([&saved] { return object(*saved++); });
     return return_address;
 }
 
