@@ -25,32 +25,18 @@
 #include <vector>
 
 #include "compiler/il_listing.h"
-#include "compiler/scanner.h"
 #include "compiler/tokens.h"
-#include "frontend/compile_errors.h"
-#include "frontend/language.h"
-#include "frontend/source_files.h"
-#include "frontend/symbol_table.h"
-#include "objects/allocator.h"
 #include "objects/object.h"
+#include "source_fixture.h"
 
 namespace {
 
-class EmitterTest : public ::testing::Test {
+class EmitterTest : public FrontEndFixture {
 protected:
-    static void SetUpTestSuite() {
-        static const bool allocator_ready = (init_allocator(), true);
-        (void)allocator_ready;
-    }
-
     void SetUp() override {
-        UiLanguage = 1;
-        ResetCompileErrors();
+        ResetFrontEnd();
         SourceFileNames = {"main.vnw"};
         ActiveFileIndex = 1;
-        InitScanner();
-        InitSymbolTable();
-        InstallPredefinedNames();
         CurrentRoutine = TopLevelRoutine;
         InitEmitter();
 

@@ -1,63 +1,28 @@
 // The parser: whole programs compiled to IL, compared as listings (opcode
 // names, symbol names, literal values, t1.. for temporaries, @ for jumps).
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "compiler/emitter.h"
 #include "compiler/il_listing.h"
 #include "compiler/parser.h"
-#include "compiler/scanner.h"
-#include "frontend/compile_errors.h"
-#include "frontend/language.h"
 #include "frontend/messages.h"
-#include "frontend/source_files.h"
 #include "frontend/startup.h"
-#include "frontend/symbol_table.h"
-#include "objects/allocator.h"
 #include "platform/cp866.h"
+#include "source_fixture.h"
 
 namespace {
 
-class ParserTest : public ::testing::Test {
+class ParserTest : public SourceFixture {
 protected:
-    static void SetUpTestSuite() {
-        static bool allocator_ready = false;
-        if (!allocator_ready) init_allocator();
-        allocator_ready = true;
-    }
-
-    void SetUp() override {
-        char pattern[] = "/tmp/vorlan_parse_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(std::filesystem::path(dir_) / name, std::ios::binary) << bytes;
-    }
-
     // Compiles `source` as main.vnw, as start-up does, in the chosen language.
     void Compile(const std::string& source, int language = 1) {
         Write("main.vnw", source);
         UiLanguage = language;
         PlatformSettings.platform_name = MessageText(MsgPlatformName);
-        InitSymbolTable();
-        ResetSourceFiles();
-        ResetCompileErrors();
         ActiveFileIndex = 1;
-        InitScanner();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         CurrentFileHandle = ResolveMainFile("main.vnw");
         ASSERT_GE(CurrentFileHandle, 0);
-        InstallPredefinedNames();
         InitEmitter();
         ResetParser();
         LoadNextLine();
@@ -77,24 +42,10 @@ protected:
         return all;
     }
 
-    // Runs the compilation in a child process, expects the compile error to
-    // end it with exit code 1, and returns the bytes of vn.err.
+    // vn.err of a compilation that a compile error ends with exit code 1.
     std::string ErrorReport(const std::string& source, int language = 1) {
-        std::string err = dir_ + "/vn.err";
-        EXPECT_EXIT(
-            {
-                if (!std::freopen("/dev/null", "r", stdin)) std::exit(99);
-                Compile(source, language);
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(1), "");
-        std::ifstream in(err, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return CompileErrorReport([&] { Compile(source, language); });
     }
-
-    std::string dir_;
 };
 
 // A program and the listing of one of its routines.
