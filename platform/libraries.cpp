@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <ffi.h>
 
+#include <memory>
+
 
 // ---- shared libraries -------------------------------------------------------
 
@@ -150,15 +152,17 @@ void* MakeCallBack(int parameter_count, CallBackHandler handler, void* data) {
     void* code = nullptr;
     auto* closure = static_cast<ffi_closure*>(ffi_closure_alloc(sizeof(ffi_closure), &code));
     if (!closure) return nullptr;
-    // Entry points stay valid until the process ends, so neither is freed.
-    auto* entry = new CallBackEntry{{}, std::vector<ffi_type*>(std::size_t(parameter_count), &ffi_type_uint64),
-                                    handler, data};
+    // Entry points stay valid until the process ends: the closures are never
+    // freed, and their descriptions are kept here.
+    static std::vector<std::unique_ptr<CallBackEntry>> entries;
+    auto entry = std::make_unique<CallBackEntry>(
+        CallBackEntry{{}, std::vector<ffi_type*>(std::size_t(parameter_count), &ffi_type_uint64), handler, data});
     if (ffi_prep_cif(&entry->cif, FFI_DEFAULT_ABI, unsigned(parameter_count), &ffi_type_sint64,
                      entry->types.data()) != FFI_OK ||
-        ffi_prep_closure_loc(closure, &entry->cif, CallBackTrampoline, entry, code) != FFI_OK) {
+        ffi_prep_closure_loc(closure, &entry->cif, CallBackTrampoline, entry.get(), code) != FFI_OK) {
         ffi_closure_free(closure);
-        delete entry;
         return nullptr;
     }
+    entries.push_back(std::move(entry));
     return code;
 }

@@ -58,5 +58,8 @@ using CallBackHandler = std::int64_t (*)(void* data, const std::uint64_t* argume
 
 // A C function pointer of `parameter_count` pointer-sized integer parameters
 // returning a pointer-sized integer; each call runs handler(data, ...). Lives
-// until the process ends; null when no entry point could be made.
+// until the process ends; null when no entry point could be made. Parameters
+// are read as 64 bits so that addresses arrive whole; a caller passing a
+// 32-bit int leaves the upper half to its compiler (zero in practice for the
+// register arguments, undefined for those on the stack).
 void* MakeCallBack(int parameter_count, CallBackHandler handler, void* data);
