@@ -340,6 +340,8 @@ object call_crash_routine(SymbolRecord* r) {
 
 // Once per process, last registered first; a result other than 0 ends the
 // series. Like every call-back, none runs once the run has begun to end.
+// The series is the routines registered when it starts: one that a crash
+// routine registers does not run.
 void run_crash_routines() {
     if (CrashRoutineDepth != 0 || RunEnding) return;
     CrashRoutineDepth = 1;
@@ -347,7 +349,8 @@ void run_crash_routines() {
     if (CrashRoutines.empty() || !ExecutorCallStack.base) return;
     ExecutorCallStack.reset();
     CurrentInstruction = nullptr;
-    for (auto id = CrashRoutines.rbegin(); id != CrashRoutines.rend(); ++id) {
+    const std::vector<std::int32_t> series = CrashRoutines;
+    for (auto id = series.rbegin(); id != series.rend(); ++id) {
         object result = call_crash_routine(RoutineIds.routine(*id));
         bool zero = result == 0 || (is_atom_block(result) && atom_value(result) == 0.0);
         release_object(result);
