@@ -118,8 +118,15 @@ static inline bool counts_up(object inc) { return is_integer(inc) ? inc >= 0 : !
     rt_type_check_failure(record(target), false);
 }
 
+// An atom operand may give an integral atom, which the target takes as an
+// integer, as the type check of a plain assignment would.
 static inline void store_integer_result(ILWord target, object r) {
-    if (!is_integer(r)) integer_target_failure(target, r);
+    if (!is_integer(r)) {
+        object n = normalize_atom(r);
+        if (!is_integer(n)) integer_target_failure(target, r);
+        release_object(r);
+        r = n;
+    }
     store(target, r);
 }
 
