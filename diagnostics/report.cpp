@@ -15,6 +15,7 @@
 #include "executor/opcodes.h"
 #include "executor/services.h"
 #include "platform/cp866.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
 
@@ -289,18 +290,22 @@ void TracebackReport::write(const char* message, const SymbolRecord* failed_vari
     run_crash_routines_and_exit();
 }
 
-// A failure while a report is being written ends the run with its message
-// alone, so a failure that repeats cannot start the report over and over.
-void leave_report_if_nested(const char* message) {
-    if (!WritingReport) return;
-    if (message) to_stream(stderr, format("\n%s\n", message));
-    ExitProgram(1);
+// The start of either report. A failure while a report is being written
+// ends the run with its message alone, so a failure that repeats cannot
+// start the report over and over. Console text that a failing call had
+// gathered is shown first; the report writes the console without gathering.
+void begin_report(const char* message) {
+    if (WritingReport) {
+        if (message) to_stream(stderr, format("\n%s\n", message));
+        ExitProgram(1);
+    }
+    WritingReport = true;
+    FlushLines();
 }
 
 [[noreturn]] void report_with_traceback(const char* message, const SymbolRecord* failed_variable,
                                         const MessagePair& type_check_prefix) {
-    leave_report_if_nested(message);
-    WritingReport = true;
+    begin_report(message);
     if (!CrashMessage.empty()) {
         ConsoleClear();
         to_stream(stderr, CrashMessage);
@@ -393,8 +398,7 @@ void rt_type_check_failure(const SymbolRecord* variable, bool returned_sequence)
 }
 
 void FatalError(const char* message) {
-    leave_report_if_nested(message);
-    WritingReport = true;
+    begin_report(message);
     bool console = CrashMessage.empty() || CrashRoutineDepth != 0;
     to_stream(stderr, console ? format("%s%s\n\n", FatalHeadingConsole.chosen(), message) : CrashMessage);
     if (std::FILE* f = std::fopen(CrashFileName, "wb")) {

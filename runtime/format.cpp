@@ -385,8 +385,13 @@ void QuickPrint(object file, object x) {
     Emit(d.target, "\n", 1);
 }
 
+// Console output is gathered into whole lines here too; a failure part way
+// leaves the gathered rest to the report, which shows it first.
 void PrintFormatted(object file, object format, object values) {
-    FormatTo(FileTarget(file), format, values, "printf", msg::NotEnoughPrintf);
+    const OutputTarget out = FileTarget(file);
+    GatherLines();
+    FormatTo(out, format, values, "printf", msg::NotEnoughPrintf);
+    FlushLines();
 }
 
 object SprintFormatted(object format, object values) {
