@@ -76,6 +76,7 @@ constexpr const char* DEFINE_C = "define_c_proc/func";
 constexpr std::int32_t NAME_LIMIT = 1040;         // names have fewer elements
 constexpr std::int32_t SHOWN_NAME_LIMIT = 100;    // longer routine names are shown empty
 constexpr std::int32_t STANDARD_CALL_BACK_PARAMETERS = 9;
+constexpr std::size_t SMALL_CALL = 16;            // arguments converted without allocating
 
 // ---- values across the boundary ----------------------------------------------------
 
@@ -178,7 +179,6 @@ struct CRoutine {
     std::string name;  // in the library, or "machine code routine at %x"
     std::vector<std::int32_t> argument_types;
     std::int32_t result_type;  // 0 for a procedure
-    bool cdecl;                // accepted and treated as the standard convention
     std::unique_ptr<CSignature> signature;
 
     const char* shown_name() const { return name.size() < std::size_t(SHOWN_NAME_LIMIT) ? name.c_str() : ""; }
@@ -214,10 +214,12 @@ object CallCRoutine(object number, object arguments, bool wants_value) {
     const CSignature& signature = *routine.signature;
     const std::size_t n = signature.argument_count();
     const object* given = elements(sequence_block(arguments));
-    std::vector<CValue> values(n);
+    CValue small[SMALL_CALL];
+    std::vector<CValue> large(n > SMALL_CALL ? n : 0);
+    CValue* values = n > SMALL_CALL ? large.data() : small;
     for (std::size_t i = n; i-- > 0;)  // last to first, as they are pushed
         values[i] = ArgumentValue(routine.argument_types[i], signature.argument(i), given[i + 1]);
-    const CValue result = signature.call(routine.address, values.data());
+    const CValue result = signature.call(routine.address, values);
     return ResultValue(routine.result_type, signature.result(), result);
 }
 
@@ -302,12 +304,13 @@ object machine_define_c(object argument) {
     CRoutine routine{};
     if (is_sequence(where)) {
         if (sequence_block(where)->length != 0) ReportFailure(msg::WhereNotAtom);
-        object address = name;  // machine code: an address, or {'+', address}
+        // Machine code: an address, or {'+', address} for the C convention,
+        // which this host calls like the standard one.
+        object address = name;
         if (is_sequence(name)) {
             const SequenceBlock* s = sequence_block(name);
             if (s->length != 2) ReportFailure(msg::ExpectedPlusAddress);
             if (elements(s)[1] != '+') ReportFailure(msg::BadConvention);
-            routine.cdecl = true;
             address = elements(s)[2];
         }
         routine.address = reinterpret_cast<void*>(get_machine_address(DEFINE_C, address));
@@ -318,8 +321,8 @@ object machine_define_c(object argument) {
     } else {
         void* library = LoadedLibrary(where);
         routine.name = NameArgument(name, msg::RoutineNameNotSequence, msg::RoutineNameTooLong);
-        routine.cdecl = !routine.name.empty() && routine.name[0] == '+';
-        if (routine.cdecl) routine.name.erase(0, 1);
+        // A leading '+' marks the C convention, called like the standard one.
+        if (!routine.name.empty() && routine.name[0] == '+') routine.name.erase(0, 1);
         routine.address = library ? LibrarySymbol(library, routine.name.c_str()) : nullptr;
         if (!routine.address) return -1;
     }
