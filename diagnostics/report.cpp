@@ -439,9 +439,10 @@ object machine_crash_file(object name) {
 }
 
 object machine_crash_routine(object id) {
-    std::int32_t r = get_machine_integer("crash_routine()", id);
-    if (!RoutineIds.routine(r)) ReportFailure(InvalidCrashRoutine);
-    CrashRoutines.push_back(r);
+    // All 64 bits are compared: an id 2^32 too large is not the id it wraps to.
+    const std::int64_t r = get_machine_address("crash_routine()", id);
+    if (r < 0 || r > INT32_MAX || !RoutineIds.routine(std::int32_t(r))) ReportFailure(InvalidCrashRoutine);
+    CrashRoutines.push_back(std::int32_t(r));
     return 1;
 }
 

@@ -70,8 +70,8 @@ object FreeMemory(object address) {  // 17
     return 1;
 }
 
-object ActivePage(object page) {  // 31
-    if (MachineInteger(page) != 0) rt_not_supported("set_active_page");
+object ActivePage(object page) {  // 31: all 64 bits, so 2^32 is not page 0
+    if (MachineNumber(page) != 0) rt_not_supported("set_active_page");
     return 1;
 }
 
