@@ -110,34 +110,19 @@ int ReadNamespace() {
     return DeclareNamespace(found.symbol);
 }
 
-// The name as this host's file names spell it: source text is CP866, file
-// names are UTF-8.
-std::string HostSpelling(const std::string& name) {
-    std::string host;
-    for (char byte : name) {
-        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
-        if (c < 0x80) {
-            host += char(c);
-        } else if (c < 0x800) {
-            host += char(0xC0 | (c >> 6));
-            host += char(0x80 | (c & 0x3F));
-        } else {
-            host += char(0xE0 | (c >> 12));
-            host += char(0x80 | ((c >> 6) & 0x3F));
-            host += char(0x80 | (c & 0x3F));
-        }
-    }
-    return host;
-}
-
 // Opens directory_part + name, where name was written in a source file or
-// typed at the console (CP866). A name holding Cyrillic letters is tried as
-// written and then in its host spelling, so that "include модуль.vn" finds a
-// file the host named in UTF-8.
+// typed at the console (CP866) and directory_part comes from the main file's
+// name (CP866 as well) or from the environment (host bytes). A path with
+// Cyrillic letters is tried as written, then in its host spelling, then with
+// only the written name in its host spelling, so that "include модуль.vn"
+// finds a file the host named in UTF-8.
 int OpenWrittenName(const std::string& directory_part, const std::string& name) {
-    int handle = OpenSourceFile(directory_part + name);
-    bool non_ascii = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (handle < 0 && non_ascii) handle = OpenSourceFile(directory_part + HostSpelling(name));
+    const std::string path = directory_part + name;
+    int handle = OpenSourceFile(path);
+    bool non_ascii = std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (handle >= 0 || !non_ascii) return handle;
+    handle = OpenSourceFile(HostSpelling(path));
+    if (handle < 0) handle = OpenSourceFile(directory_part + HostSpelling(name));
     return handle;
 }
 
@@ -150,7 +135,8 @@ void BindPendingNamespace(int file_number) {
 }  // namespace
 
 int ResolveMainFile(const std::string& typed_name) {
-    std::string name = typed_name;
+    // Kept in CP866 like every text the system shows; opened in the host's spelling.
+    std::string name = Cp866Spelling(typed_name);
     bool has_extension = false;
     for (char c : name) {
         if (c == '.') has_extension = true;

@@ -150,3 +150,34 @@ void CloseSourceFile(int handle) {
         *file = SourceFile{};
     }
 }
+
+std::string Cp866Spelling(const std::string& host_name) {
+    std::string name;
+    for (std::size_t i = 0; i < host_name.size();) {
+        char32_t c = 0;
+        std::size_t len = cp866::decode_utf8(host_name.data() + i, host_name.size() - i, c);
+        int byte = len ? Cp866Byte(c) : -1;
+        if (byte < 0) return host_name;
+        name += char(byte);
+        i += len;
+    }
+    return name;
+}
+
+std::string HostSpelling(const std::string& name) {
+    std::string host;
+    for (char byte : name) {
+        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            host += char(c);
+        } else if (c < 0x800) {
+            host += char(0xC0 | (c >> 6));
+            host += char(0x80 | (c & 0x3F));
+        } else {
+            host += char(0xE0 | (c >> 12));
+            host += char(0x80 | ((c >> 6) & 0x3F));
+            host += char(0x80 | (c & 0x3F));
+        }
+    }
+    return host;
+}

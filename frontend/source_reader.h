@@ -19,3 +19,11 @@ bool ReadSourceLine(int handle, std::string& line);
 
 // Closes the file; the handle may be given out again.
 void CloseSourceFile(int handle);
+
+// File names at the host boundary. The system's texts are CP866; this host
+// spells file names in UTF-8.
+// The CP866 spelling of a host name: a UTF-8 name whose non-ASCII characters
+// all exist in CP866 is transcoded, any other name is kept as it is.
+std::string Cp866Spelling(const std::string& host_name);
+// The host (UTF-8) spelling of a CP866 name.
+std::string HostSpelling(const std::string& name);
