@@ -46,75 +46,7 @@ void CallStack::grow() {
     limit = stack_limit(base, capacity);
 }
 
-// ---- entering and leaving --------------------------------------------------
-
-// The private chain of a routine: its parameters, then its other privates and
-// loop variables, up to the first record of a wider scope.
-static bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
-
-// Enters routine r with argument(i) as the value of parameter i. Nothing is
-// checked here, so callers make every check before calling.
-template <typename Argument>
-static ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
-    CallStack& stack = ExecutorCallStack;
-    if (stack.top >= stack.limit) stack.grow();
-    // The top is kept in a register and stored once at the end.
-    std::intptr_t* top = stack.top;
-    const std::intptr_t depth = top - stack.base;
-    SymbolRecord* p = r->next;
-    if (++r->active_calls > 1) {
-        // Recursion: the running activation's values move to the stack.
-        for (std::int32_t i = 0; i < r->parameter_count; ++i, p = p->next) {
-            *top++ = p->value;
-            object v = argument(i);
-            add_reference(v);
-            p->value = v;
-        }
-        for (; is_private(p); p = p->next) {
-            *top++ = p->value;
-            p->value = NO_VALUE;
-        }
-        for (SymbolRecord* t = r->temporaries; t; t = t->next) {
-            *top++ = t->value;
-            t->value = NO_VALUE;
-        }
-    } else {
-        // The parameters hold NO_VALUE since the last return.
-        for (std::int32_t i = 0; i < r->parameter_count; ++i, p = p->next) {
-            object v = argument(i);
-            add_reference(v);
-            p->value = v;
-        }
-    }
-    top[0] = depth;
-    top[1] = reinterpret_cast<std::intptr_t>(return_address);
-    stack.top = top + 2;
-    return r->code;
-}
-
-// Pops r's frame and gives the return address. The outermost activation lets
-// go of every private and temporary; an inner one gets the caller's back.
-static inline ILWord* leave_routine(SymbolRecord* r) {
-    CallStack& stack = ExecutorCallStack;
-    ILWord* return_address = reinterpret_cast<ILWord*>(stack.top[-1]);
-    const std::intptr_t* saved = stack.base + stack.top[-2];
-    stack.top = const_cast<std::intptr_t*>(saved);
-    // Each private along the chain, then each temporary, gets `next()`.
-    auto restore = [r](auto&& next) {
-        for (SymbolRecord* p = r->next; is_private(p); p = p->next) store_object(&p->value, next());
-        for (SymbolRecord* t = r->temporaries; t; t = t->next) store_object(&t->value, next());
-    };
-    if (--r->active_calls == 0) restore([] { return NO_VALUE; });
-    else restore([&saved] { return object(*saved++); });
-    return return_address;
-}
-
-ILWord* call_proc_instruction(ILWord* pc) {
-    SymbolRecord* r = record(pc[1]);
-    const ILWord* arguments = pc + 2;
-    std::int32_t words = 2 + r->parameter_count + (r->token != TK_PROC_NAME);
-    return enter_routine(r, [arguments](std::int32_t i) { return value_of(arguments[i]); }, pc + words);
-}
+// ---- calls by routine id ---------------------------------------------------
 
 ILWord* call_by_routine_id(ILWord* pc, bool function) {
     std::int32_t id = get_machine_integer("call_proc/call_func", value_of(pc[1]));
@@ -131,17 +63,6 @@ ILWord* call_by_routine_id(ILWord* pc, bool function) {
                       args->length);
     const object* e = elements(args);
     return enter_routine(r, [e](std::int32_t i) { return e[i + 1]; }, pc + (function ? 4 : 3));
-}
-
-ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
-
-ILWord* return_from_function(ILWord* pc) {
-    // The result may be one of the privates released on the way out.
-    object result = value_of(pc[2]);
-    add_reference(result);
-    ILWord* return_address = leave_routine(record(pc[1]));
-    store_object(&value_of(return_address[-1]), result);
-    return return_address;
 }
 
 void check_type_result(const ILWord* pc) {
