@@ -154,7 +154,7 @@ int OpenOnPath(const std::string& name) {
     if (handle >= 0 || HasDirectoryPart(name)) return handle;
     const char* path = std::getenv("PATH");
     if (!path) return -1;
-    ForEachListedDirectory(path, " ", "\t", " ", [&](const std::string& directory) {
+    ForEachListedDirectory(Cp866Spelling(path), " ", "\t", " ", [&](const std::string& directory) {
         std::string full = Joined(directory, name);
         handle = OpenWrittenName(directory + kDirectorySeparator, name);
         if (handle < 0) return false;
@@ -218,8 +218,9 @@ int FindIncludeFile() {
     // as written.
     std::string directory = MainFileDir;
     int handle = OpenWrittenName(directory, n);
-    const char* vlinc = std::getenv("VLINC");
-    if (handle < 0 && vlinc && *vlinc) {
+    const char* vlinc_set = std::getenv("VLINC");
+    const std::string vlinc = vlinc_set ? Cp866Spelling(vlinc_set) : std::string();
+    if (handle < 0 && !vlinc.empty()) {
         ForEachListedDirectory(vlinc, " \t", "", " \t\\/:", [&](const std::string& listed) {
             directory = listed + kDirectorySeparator;
             handle = OpenWrittenName(directory, n);
@@ -237,7 +238,7 @@ int FindIncludeFile() {
     std::string main_dir = MainFileDir;
     if (!main_dir.empty() && EndsDirectoryPart(main_dir.back())) main_dir.pop_back();
     const std::string separator(1, kDirectorySeparator);
-    if (vlinc) ReportCompileError(MsgCantFindWithVlinc, n, main_dir, std::string(vlinc), InstallDir, separator);
+    if (vlinc_set) ReportCompileError(MsgCantFindWithVlinc, n, main_dir, vlinc, InstallDir, separator);
     ReportCompileError(MsgCantFind, n, main_dir, InstallDir, separator);
 }
 

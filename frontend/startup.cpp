@@ -17,6 +17,7 @@
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
+#include "frontend/source_reader.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
 #include "runtime/console.h"
@@ -147,7 +148,7 @@ void CompileProgram(const std::string& main_file) {
 }
 
 void FrontEndMain() {
-    InstallDir = FindInstallDir();
+    InstallDir = Cp866Spelling(FindInstallDir());  // shown in messages, like every name
     ErrorFileName = "vn.err";
     std::string main_file = CompilerCommandLine.size() < 3 ? AskMainFile() : CompilerCommandLine[2];
     CompileProgram(main_file);
