@@ -110,17 +110,17 @@ int ReadNamespace() {
     return DeclareNamespace(found.symbol);
 }
 
-// Opens directory_part + name, where name was written in a source file or
-// typed at the console (CP866) and directory_part comes from the main file's
-// name (CP866 as well) or from the environment (host bytes). A path with
-// Cyrillic letters is tried as written, then in its host spelling, then with
-// only the written name in its host spelling, so that "include модуль.vn"
-// finds a file the host named in UTF-8.
+// Opens directory_part + name. The compiler holds every name in CP866 (the
+// names written in source files, typed at the console, and the host's names
+// converted when they came in); this host spells file names in UTF-8. A path
+// with Cyrillic letters is tried as held, then in its host spelling, then with
+// only `name` in its host spelling (for a directory CP866 cannot spell), so
+// that "include модуль.vn" finds the file the host named.
 int OpenWrittenName(const std::string& directory_part, const std::string& name) {
     const std::string path = directory_part + name;
     int handle = OpenSourceFile(path);
-    bool non_ascii = std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (handle >= 0 || !non_ascii) return handle;
+    auto non_ascii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (handle >= 0 || std::none_of(path.begin(), path.end(), non_ascii)) return handle;
     handle = OpenSourceFile(HostSpelling(path));
     if (handle < 0) handle = OpenSourceFile(directory_part + HostSpelling(name));
     return handle;

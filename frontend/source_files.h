@@ -17,7 +17,8 @@
 // File names in file-number order: file number k is SourceFileNames[k - 1].
 // The main file is number 1. Each stored name is the one that opened the
 // file (the main file's name with the default extension added, or its full
-// path when found along PATH; an included file's search path).
+// path when found along PATH; an included file's search path), in CP866
+// like every text the system shows.
 extern std::vector<std::string> SourceFileNames;
 
 // Number of the file being scanned (1 = the main file).
