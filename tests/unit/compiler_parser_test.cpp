@@ -198,6 +198,8 @@ const ShapeCase ShapeCases[] = {
     {"TypeCheckOnChecksAtoms", "function f()\nreturn 1\nend function\natom y\ny = f()\n", "_toplevel_",
      "PROC f y\nATOM_CHECK y\nRETURNT\n"},
     {"ProfiledLine", "with profile\n? 1\n", "_toplevel_", "STARTLINE 2\nQPRINT 1 1\nRETURNT\n"},
+    {"ProfiledConstantLineHasNoStartline", "with profile\nconstant c = 1\n? c\n", "_toplevel_",
+     "ASSIGN 1 c\nSTARTLINE 3\nQPRINT 1 c\nRETURNT\n"},
 
     // Tracing.
     {"TracedAssignment", "with trace\nobject x\nx = 1\n", "_toplevel_",
