@@ -656,10 +656,7 @@ int console_read_byte(int timeout_ms) {
         for (;;) {
             pollfd p{C.fd, POLLIN, 0};
             int ready = poll(&p, 1, timeout_ms);
-            if (ready < 0 && errno == EINTR) {
-                if (timeout_ms < 0) continue;
-                return CONSOLE_NO_BYTE;
-            }
+            if (ready < 0 && errno == EINTR) return CONSOLE_INTERRUPTED;
             if (ready == 0) return CONSOLE_NO_BYTE;
             unsigned char b;
             ssize_t got = ::read(C.fd, &b, 1);
@@ -673,10 +670,11 @@ int console_read_byte(int timeout_ms) {
         // Bytes already in the stream's buffer are pending even when the file
         // descriptor has nothing more to read (glibc's buffer pointers).
         bool buffered = stdin->_IO_read_ptr < stdin->_IO_read_end;
-        if (timeout_ms >= 0 && !buffered) {
+        if (!buffered) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             int ready = poll(&p, 1, timeout_ms);
-            if (ready == 0 || (ready < 0 && errno == EINTR)) return CONSOLE_NO_BYTE;
+            if (ready < 0 && errno == EINTR) return CONSOLE_INTERRUPTED;
+            if (ready == 0) return CONSOLE_NO_BYTE;
             if (ready < 0 || (p.revents & POLLNVAL)) return CONSOLE_END_OF_INPUT;
         }
         int c = std::getc(stdin);

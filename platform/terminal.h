@@ -111,8 +111,9 @@ void console_flush();
 
 inline constexpr int CONSOLE_NO_BYTE = -1;      // none arrived in time
 inline constexpr int CONSOLE_END_OF_INPUT = -2;  // the input is closed
+inline constexpr int CONSOLE_INTERRUPTED = -3;   // a signal arrived while waiting
 // The next byte typed (the terminal's or standard input's): waits up to
-// `timeout_ms` milliseconds, for ever when negative.
+// `timeout_ms` milliseconds, for ever when negative; a signal ends the wait.
 int console_read_byte(int timeout_ms);
 // Puts bytes back in front of the input (a key sequence that matched nothing).
 void console_unread(const std::string& bytes);

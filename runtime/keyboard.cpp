@@ -22,7 +22,7 @@
 #include "runtime/machine.h"
 
 LineInputRecord LineInputBuffer{};
-BreakControlRecord BreakControl{1, 0};
+BreakControlRecord BreakControl{1, 0, 0};
 bool TracerActive = false;
 
 namespace {
@@ -31,6 +31,7 @@ constexpr int IGNORED = -2;       // a key that gives no code
 constexpr int FOLLOW_MS = 50;     // the longest gap inside one key's bytes
 constexpr int TRACE_POLL_MS = 8000;
 constexpr int EDIT_COLUMN_LIMIT = 79;
+constexpr unsigned BREAK_GRACE_SECONDS = 1;  // for the run to reach a key read after the interrupt key
 
 struct KeyRow {
     const char* capability;  // terminfo name
@@ -154,7 +155,9 @@ int ReadKeyWithin(int timeout_ms) {
             auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             left = rest.count() > 0 ? int(rest.count()) : 0;
         }
+        ServiceBreak();
         int b = console_read_byte(left);
+        if (b == CONSOLE_INTERRUPTED) continue;
         if (b < 0) return NO_KEY;
         int code = DecodeKey(b);
         if (code != IGNORED) return code;
@@ -198,14 +201,26 @@ void EditLine() {
     line.pending = true;
 }
 
+// Only what is safe in a signal handler: the terminal back, then the end.
+void EndAtOnce() {
+    console_restore_now();
+    _exit(1);
+}
+
 // The handler of the interrupt signal.
 void InterruptKey(int) {
-    if (BreakControl.break_ends_run) {
-        // Only what is safe in a signal handler: the terminal back, then the end.
-        console_restore_now();
-        _exit(1);
+    if (!BreakControl.break_ends_run) {
+        __atomic_fetch_add(&BreakControl.interrupt_count, 1, __ATOMIC_SEQ_CST);
+        return;
     }
-    __atomic_fetch_add(&BreakControl.interrupt_count, 1, __ATOMIC_SEQ_CST);
+    if (BreakControl.break_pending) EndAtOnce();
+    BreakControl.break_pending = 1;
+    alarm(BREAK_GRACE_SECONDS);
+}
+
+// The grace time after the interrupt key is over.
+void BreakGraceOver(int) {
+    if (BreakControl.break_pending) EndAtOnce();
 }
 
 }  // namespace
@@ -256,10 +271,19 @@ void WaitForEnter() {
 
 void InstallInterruptKey() {
     struct sigaction act{};
-    act.sa_handler = InterruptKey;
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_RESTART;
+    act.sa_handler = InterruptKey;
     sigaction(SIGINT, &act, nullptr);
+    act.sa_handler = BreakGraceOver;
+    sigaction(SIGALRM, &act, nullptr);
+}
+
+void ServiceBreak() {
+    if (!BreakControl.break_pending) return;
+    alarm(0);
+    BreakControl.break_pending = 0;
+    ExitProgram(1);
 }
 
 // ---- machine codes ------------------------------------------------------------------

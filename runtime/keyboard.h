@@ -52,14 +52,21 @@ extern LineInputRecord LineInputBuffer;
 struct BreakControlRecord {
     volatile std::sig_atomic_t break_ends_run;   // the interrupt key ends the run (default)
     volatile std::sig_atomic_t interrupt_count;  // interrupts counted while it does not
+    volatile std::sig_atomic_t break_pending;    // the key asked to end the run; not yet done
 };
 extern BreakControlRecord BreakControl;
 
 // Installs the interrupt-key handler (executor start-up). While
-// break_ends_run is set the handler puts the terminal back and ends the
-// process with exit code 1 at once (only signal-safe steps); otherwise it
-// counts the interrupt.
+// break_ends_run is set the handler only marks the break pending, and the
+// run ends through ExitProgram(1) at the next key read (a key wait is woken
+// for it). A run that reads no key within a second of the press (a loop
+// that only computes), or a second press before then, ends at once with
+// exit code 1 and only the terminal put back, since nothing else is safe
+// inside a signal handler. While break_ends_run is clear the handler counts
+// the interrupt.
 void InstallInterruptKey();
+// Ends the run through ExitProgram(1) when a break is pending.
+void ServiceBreak();
 
 // ---- machine codes ----------------------------------------------------------------
 // Each takes the argument as the dispatcher passes it and returns a new reference.

@@ -291,6 +291,26 @@ def interrupt_key_counted_then_ending_the_run():
         run.close()
 
 
+def interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run():
+    # The end of a run with exit code 1: "Press Enter..." and its wait, in
+    # the run's language; a loop that reads no key still ends (the case above).
+    for language, press_enter in ((None, "Press Enter..."), ("r", "Нажмите Enter...")):
+        run = Run('puts(1, "waiting\\n")\n'
+                  'object k\n'
+                  'k = machine_func(26, 0)\n'
+                  'puts(1, "after the key\\n")\n', language=language)
+        try:
+            run.wait_for("waiting")
+            run.keys("C-c")
+            run.wait_for(press_enter)
+            expect("[exit" not in run.screen(), "the run ended without waiting for Enter")
+            run.keys("Enter")
+            finished(run, status=1)
+            expect("after the key" not in run.screen(), "the program went on after the interrupt key")
+        finally:
+            run.close()
+
+
 def file_1_redirected_file_2_on_the_screen():
     run = Run('puts(1, "to the file\\n")\n'
               'puts(2, "to the screen\\n")\n', stdout_file="out.txt")
@@ -325,6 +345,7 @@ CASES = [
     line_editor_backspace_and_ctrl_z,
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
+    interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run,
     file_1_redirected_file_2_on_the_screen,
     hidden_cursor_comes_back_after_a_signal,
 ]

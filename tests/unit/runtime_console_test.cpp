@@ -3,7 +3,10 @@
 // leave on a shadow screen of a given size.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "frontend/language.h"
@@ -364,8 +367,32 @@ TEST_F(ConsoleTest, InterruptsAreCountedWhileTheyDoNotEndTheRun) {
     for (int i = 0; i < 3; ++i) std::raise(SIGINT);
     EXPECT_EQ(machine_check_break(0), 3);
     EXPECT_EQ(machine_check_break(0), 0);
+}
+
+TEST_F(ConsoleTest, InterruptKeyEndsTheRunThroughItsEndAtTheNextKeyRead) {
+    InstallInterruptKey();
     release_object(machine_allow_break(1));
-    EXPECT_EXIT(std::raise(SIGINT), testing::ExitedWithCode(1), "");
+    // The end of the run: the "Press Enter" wait of a non-zero exit code.
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            ReadKey(false);
+        },
+        testing::ExitedWithCode(1), "Press Enter");
+    // A run that reads no key still ends, and so does a second press.
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            for (;;) pause();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
