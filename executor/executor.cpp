@@ -218,14 +218,16 @@ void execute(ILWord* start) {
         store(pc[2], is_integer(a) ? integer_entry(a, 0) : general_unary(name, a));         \
         NEXT(3);                                                                            \
     }
-// Continue when a op b holds, else jump. Non-integers compare element-wise
-// and the result must be an atom.
+// Continue when a op b holds, else jump. Two atoms compare as doubles;
+// sequences compare element-wise and the result must be an atom.
 #define COMPARE_IFW(name, op, table_row)                                                     \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         bool holds;                                                                         \
         if (is_integer(a) && is_integer(b)) {                                               \
             holds = a op b;                                                                 \
+        } else if (!is_sequence(a) && !is_sequence(b)) {                                    \
+            holds = OperationTable[table_row].real(as_double(a), as_double(b)) != 0;        \
         } else {                                                                            \
             object r = general_binary(table_row, a, b);                                     \
             holds = condition(r);                                                           \
@@ -341,6 +343,13 @@ op_PLUS1_I: {
 op_ASSIGN_I:
 op_ASSIGN: {
     object a = A;
+    object t = value_of(pc[2]);
+    if (is_atom_block(a) && is_atom_block(t) && reference_count(t) == 1) {
+        // An atom goes into the target's own block rather than being shared,
+        // so that arithmetic on either variable can keep reusing its block.
+        atom_block(t)->value = atom_value(a);
+        NEXT(3);
+    }
     add_reference(a);
     store(pc[2], a);
     NEXT(3);
