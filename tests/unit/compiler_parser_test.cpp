@@ -48,6 +48,9 @@ protected:
     }
 };
 
+// Names the instances of the case tables below by their `name` field.
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 // A program and the listing of one of its routines.
 struct ShapeCase {
     const char* name;
@@ -230,8 +233,7 @@ const ShapeCase ShapeCases[] = {
      "ASSIGN_I 5 s\nPROC small s t1\nTYPE_CHECK\nRETURNT\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ParserShapeTest, ::testing::ValuesIn(ShapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, ParserShapeTest, ::testing::ValuesIn(ShapeCases), CaseName);
 
 // A program that does not compile and the start of its report: the file,
 // the line and the message.
@@ -336,8 +338,7 @@ const ErrorCase ErrorCases[] = {
     {"UnknownCommand", "then\n", 1, "main.vnw:1\nunknown command\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Errors, ParserErrorTest, ::testing::ValuesIn(ErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, ParserErrorTest, ::testing::ValuesIn(ErrorCases), CaseName);
 
 // A program that compiles with warnings, and all of its warnings.
 struct WarningCase {
@@ -375,8 +376,7 @@ const WarningCase WarningCases[] = {
      "with trace -- comment\nwith trace--the rest is skipped\nwith 5\nwithout profile_time\nwithout trace\n", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Warnings, ParserWarningTest, ::testing::ValuesIn(WarningCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Warnings, ParserWarningTest, ::testing::ValuesIn(WarningCases), CaseName);
 
 TEST_F(ParserTest, LoopVariableMayHideABuiltinForTheLoopOnly) {
     Compile("for length = 1 to 2 do ? length end for\n? length({1, 2})\n");
