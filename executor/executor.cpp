@@ -218,23 +218,26 @@ void execute(ILWord* start) {
         store(pc[2], is_integer(a) ? integer_entry(a, 0) : general_unary(name, a));         \
         NEXT(3);                                                                            \
     }
-// Continue when a op b holds, else jump. Two atoms compare as doubles;
-// sequences compare element-wise and the result must be an atom.
-#define COMPARE_IFW(name, op, table_row)                                                     \
-    op_##name : {                                                                           \
-        object a = A, b = B;                                                                \
-        bool holds;                                                                         \
-        if (is_integer(a) && is_integer(b)) {                                               \
-            holds = a op b;                                                                 \
-        } else if (!is_sequence(a) && !is_sequence(b)) {                                    \
-            holds = OperationTable[table_row].real(as_double(a), as_double(b)) != 0;        \
-        } else {                                                                            \
-            object r = general_binary(table_row, a, b);                                     \
-            holds = condition(r);                                                           \
-            release_object(r);                                                              \
-        }                                                                                   \
-        if (holds) NEXT(4);                                                                 \
-        JUMP(pc[3]);                                                                        \
+// Continue when a op b holds, else jump: the name_IFW form and its _I form,
+// whose operands are known integers and take the first test. Two atoms
+// compare as doubles; sequences compare element-wise and the result must be
+// an atom.
+#define COMPARE_IFW(name, op)                                                    \
+    op_##name##_IFW_I:                                                           \
+    op_##name##_IFW : {                                                          \
+        object a = A, b = B;                                                     \
+        bool holds;                                                              \
+        if (is_integer(a) && is_integer(b)) {                                    \
+            holds = a op b;                                                      \
+        } else if (!is_sequence(a) && !is_sequence(b)) {                         \
+            holds = OperationTable[name].real(as_double(a), as_double(b)) != 0;  \
+        } else {                                                                 \
+            object r = apply_binary(name, a, b);                                 \
+            holds = condition(r);                                                \
+            release_object(r);                                                   \
+        }                                                                        \
+        if (holds) NEXT(4);                                                      \
+        JUMP(pc[3]);                                                             \
     }
 
 // t <- expression, t being the operand word at `target`, the last one.
@@ -500,18 +503,12 @@ op_ELSE:
 op_EXIT:
     JUMP(pc[1]);
 
-    COMPARE_IFW(LESS_IFW, <, LESS)
-    COMPARE_IFW(GREATEREQ_IFW, >=, GREATEREQ)
-    COMPARE_IFW(EQUALS_IFW, ==, EQUALS)
-    COMPARE_IFW(NOTEQ_IFW, !=, NOTEQ)
-    COMPARE_IFW(LESSEQ_IFW, <=, LESSEQ)
-    COMPARE_IFW(GREATER_IFW, >, GREATER)
-    COMPARE_IFW(LESS_IFW_I, <, LESS)
-    COMPARE_IFW(GREATEREQ_IFW_I, >=, GREATEREQ)
-    COMPARE_IFW(EQUALS_IFW_I, ==, EQUALS)
-    COMPARE_IFW(NOTEQ_IFW_I, !=, NOTEQ)
-    COMPARE_IFW(LESSEQ_IFW_I, <=, LESSEQ)
-    COMPARE_IFW(GREATER_IFW_I, >, GREATER)
+    COMPARE_IFW(LESS, <)
+    COMPARE_IFW(GREATEREQ, >=)
+    COMPARE_IFW(EQUALS, ==)
+    COMPARE_IFW(NOTEQ, !=)
+    COMPARE_IFW(LESSEQ, <=)
+    COMPARE_IFW(GREATER, >)
 
     // ---- short-circuit and / or ----
 op_SC1_AND:
