@@ -118,9 +118,8 @@ static SymbolRecord* newest_named(std::int32_t limit, const std::string& name, W
     return nullptr;
 }
 
-// The symbol `name` stands for at the point of the ROUTINE_ID instruction.
-static SymbolRecord* look_up(const SymbolRecord* current, std::int32_t limit, const std::string& name,
-                             std::int32_t file) {
+SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, const std::string& name,
+                           std::int32_t file) {
     std::size_t colon = name.find(':');
     if (colon != std::string::npos) {
         std::string space = trimmed(name.substr(0, colon)), local = trimmed(name.substr(colon + 1));
@@ -159,7 +158,7 @@ static constexpr std::int32_t ROUTINE_NAME_LIMIT = 1040;
 std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object name, std::int32_t file) {
     if (!is_sequence(name) || sequence_block(name)->length >= ROUTINE_NAME_LIMIT) return -1;
     if (limit > Symbols.count) limit = Symbols.count;
-    SymbolRecord* found = look_up(current, limit, name_bytes(sequence_block(name)), file);
+    SymbolRecord* found = look_up_name(current, limit, name_bytes(sequence_block(name)), file);
     if (!found || !IsRoutineToken(found->token) || !found->code) return -1;
     return RoutineIds.id_of(found);
 }

@@ -12,6 +12,8 @@
 // calls by routine id.
 #pragma once
 
+#include <string>
+
 #include "executor/executor.h"
 #include "executor/il.h"
 #include "objects/sequence_ops.h"
@@ -26,6 +28,12 @@ void routine_id_instruction(const ILWord* pc);
 // The id of the routine `name` as seen from routine `current` of file `file`,
 // among symbols 1..limit, or -1.
 std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object name, std::int32_t file);
+// The symbol `name` stands for as seen from routine `current` of file `file`,
+// among symbols 1..limit: a private of the routine, then a local or global of
+// the file, then the only global of that name; "ns:name" picks a global of
+// the namespace's file. Null when nothing or several globals match.
+SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, const std::string& name,
+                           std::int32_t file);
 
 // ---- entering and leaving --------------------------------------------------
 
