@@ -10,8 +10,8 @@ stty, so a run that leaves the terminal without echo or line editing fails.
     console_test.py <path to vnw>
 
 Ends with the line "N passed, N failed, N skipped"; the exit code is 1 when
-any case failed. A case whose service another part has not wired yet is
-skipped with the reason.
+any case failed, 77 (skipped) when tmux is not installed. A case whose
+service another part has not wired yet is skipped with the reason.
 """
 import os
 import re
@@ -352,6 +352,12 @@ CASES = [
 
 
 def main():
+    if not os.access(VNW, os.X_OK):
+        print(f"no vnw at {VNW}")
+        return 1
+    if shutil.which("tmux") is None:
+        print("skipped: tmux is not installed")
+        return 77  # the test's SKIP_RETURN_CODE
     passed = failed = skipped = 0
     # A session that lives as long as the server does, so that the server
     # never ends between two cases.

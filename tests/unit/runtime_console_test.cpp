@@ -226,6 +226,19 @@ TEST_F(ScrollTest, MovesUpAndDownWithinTheRegion) {
     for (int l = 4; l <= 11; ++l) EXPECT_EQ(line(l), down[l - 4]) << l;
 }
 
+// On a screen wider than 80 columns text past column 80 is shown, and it
+// moves with its line: a region cut at column 80 would leave it behind.
+TEST_F(ConsoleTest, OnAWideScreenWritingAndScrollingTakeTheWholeLine) {
+    open(5, 120);
+    const std::string wide = std::string(80, 'a') + std::string(30, 'b');
+    write(wide + "\nsecond\n");
+    EXPECT_EQ(line(1), wide);
+    release_object(machine_scroll(seq({-1, 1, 3})));
+    EXPECT_EQ(line(1), "");
+    EXPECT_EQ(line(2), wide);
+    EXPECT_EQ(line(3), "second");
+}
+
 TEST_F(ScrollTest, ExtremeArgumentsStayOnTheScreen) {
     const object huge = new_double(2147483647.0), least = new_double(-2147483648.0);
     release_object(machine_scroll(seq({huge, 3, 4})));
