@@ -228,6 +228,7 @@ void rt_position(object line, object column) { position(line, column); }
 // ---- the standard streams' share of the console (runtime/files.h) ----------------------
 
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) {
+    ServiceBreak();  // output is a safe place to end the run for the interrupt key
     if (IsConsoleStream(stream))
         WriteText(bytes, n);
     else

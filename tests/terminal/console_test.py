@@ -311,6 +311,22 @@ def interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run():
             run.close()
 
 
+def interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run():
+    run = Run('puts(2, "writing\\n")\n'
+              'while 1 do puts(1, "0123456789") end while\n', stdout_file="out.txt")
+    try:
+        run.wait_for("writing")
+        run.keys("C-c")
+        run.wait_for("Press Enter...")
+        run.keys("Enter")
+        finished(run, status=1)
+        written = run.file("out.txt")
+        # Nothing buffered was lost: the file holds whole pieces only.
+        expect(len(written) > 0 and len(written) % 10 == 0, f"the file holds {len(written)} bytes")
+    finally:
+        run.close()
+
+
 def file_1_redirected_file_2_on_the_screen():
     run = Run('puts(1, "to the file\\n")\n'
               'puts(2, "to the screen\\n")\n', stdout_file="out.txt")
@@ -346,6 +362,7 @@ CASES = [
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
     interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run,
+    interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run,
     file_1_redirected_file_2_on_the_screen,
     hidden_cursor_comes_back_after_a_signal,
 ]

@@ -385,13 +385,20 @@ TEST_F(ConsoleTest, InterruptsAreCountedWhileTheyDoNotEndTheRun) {
 TEST_F(ConsoleTest, InterruptKeyEndsTheRunThroughItsEndAtTheNextKeyRead) {
     InstallInterruptKey();
     release_object(machine_allow_break(1));
-    // The end of the run: the "Press Enter" wait of a non-zero exit code.
+    // The end of the run, with the "Press Enter" wait of a non-zero exit
+    // code, at a key read or an output.
     EXPECT_EXIT(
         {
             std::raise(SIGINT);
             ReadKey(false);
         },
         testing::ExitedWithCode(1), "Press Enter");
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            WriteStream(stdout, "x", 1);
+        },
+        testing::ExitedWithCode(1), "^\n\nPress Enter");
     // A run that reads no key still ends, and so does a second press.
     EXPECT_EXIT(
         {
