@@ -108,7 +108,10 @@ class Run:
             words = f.read().replace(";", " ").split()
         return all(w in words for w in ("icanon", "echo", "icrnl", "isig"))
 
-    def close(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
         tmux("kill-session", "-t", self.name, check=False)
         shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -131,37 +134,33 @@ def finished(run, status=0):
 # ---- cases ------------------------------------------------------------------------------
 
 def position_clear_screen_and_tabs():
-    run = Run('puts(1, "old text\\n")\n'
-              'clear_screen()\n'
-              'position(3, 5)\n'
-              'puts(1, "A\\tB\\tC")\n'
-              'position(25, 78)\n'
-              'puts(1, "xyz")\n'
-              'position(10, 1)\n')
-    try:
+    with Run('puts(1, "old text\\n")\n'
+             'clear_screen()\n'
+             'position(3, 5)\n'
+             'puts(1, "A\\tB\\tC")\n'
+             'position(25, 78)\n'
+             'puts(1, "xyz")\n'
+             'position(10, 1)\n') as run:
         finished(run)
         lines = run.lines()
         expect("old text" not in run.screen(), "clear_screen left the old text")
         expect(lines[2] == "    A   B       C", f"line 3 is {lines[2]!r}")
         expect(lines[24].endswith("xyz") and len(lines[24]) == 80, f"line 25 is {lines[24]!r}")
         expect(lines[9].startswith("[exit 0]"), "the cursor was not left at line 10")
-    finally:
-        run.close()
 
 
 def colours_from_the_attribute_bits():
-    run = Run('machine_proc(9, 14)\n'
-              'machine_proc(10, 1)\n'
-              'puts(1, "yellow on blue")\n'
-              'machine_proc(9, 7)\n'
-              'machine_proc(10, 0)\n'
-              'puts(1, "\\nplain\\n")\n'
-              'machine_proc(9, 4)\n'
-              'machine_proc(10, 2)\n'
-              'puts(1, "red on green\\n")\n'
-              'machine_proc(9, 7)\n'
-              'machine_proc(10, 0)\n')
-    try:
+    with Run('machine_proc(9, 14)\n'
+             'machine_proc(10, 1)\n'
+             'puts(1, "yellow on blue")\n'
+             'machine_proc(9, 7)\n'
+             'machine_proc(10, 0)\n'
+             'puts(1, "\\nplain\\n")\n'
+             'machine_proc(9, 4)\n'
+             'machine_proc(10, 2)\n'
+             'puts(1, "red on green\\n")\n'
+             'machine_proc(9, 7)\n'
+             'machine_proc(10, 0)\n') as run:
         finished(run)
         shown = run.screen(colours=True)
         # PC yellow (14) is bright brown: terminal colour 3 + 8; PC blue is terminal blue.
@@ -169,23 +168,20 @@ def colours_from_the_attribute_bits():
         expect("\x1b[31m\x1b[42mred on green" in shown, "red on green is missing")
         plain = shown.split("\n")[1]
         expect("plain" in plain and not re.search(r"\x1b\[[349][0-7]m", plain), f"plain text is shown as {plain!r}")
-    finally:
-        run.close()
 
 
 def wrap_off_and_scrolling_by_code_8():
-    run = Run('clear_screen()\n'
-              'machine_proc(7, 0)\n'
-              'puts(1, repeat(\'a\', 100) & "\\n")\n'
-              'machine_proc(7, 1)\n'
-              'puts(1, repeat(\'b\', 90) & "\\n")\n'
-              'for i = 1 to 6 do\n'
-              '    printf(1, "L%d\\n", i)\n'
-              'end for\n'
-              'machine_proc(8, {2, 4, 7})\n'
-              'machine_proc(8, {-1, 9, 10})\n'
-              'position(12, 1)\n')
-    try:
+    with Run('clear_screen()\n'
+             'machine_proc(7, 0)\n'
+             'puts(1, repeat(\'a\', 100) & "\\n")\n'
+             'machine_proc(7, 1)\n'
+             'puts(1, repeat(\'b\', 90) & "\\n")\n'
+             'for i = 1 to 6 do\n'
+             '    printf(1, "L%d\\n", i)\n'
+             'end for\n'
+             'machine_proc(8, {2, 4, 7})\n'
+             'machine_proc(8, {-1, 9, 10})\n'
+             'position(12, 1)\n') as run:
         finished(run)
         lines = run.lines()
         expect(lines[0] == "a" * 80, f"line 1 is {lines[0]!r}")
@@ -193,54 +189,45 @@ def wrap_off_and_scrolling_by_code_8():
         # Lines 4..7 held L1..L4: moved up by two, the freed two blank.
         expect(lines[3:7] == ["L3", "L4", "", ""], f"lines 4-7 are {lines[3:7]!r}")
         expect(lines[7:10] == ["L5", "", "L6"], f"lines 8-10 are {lines[7:10]!r}")
-    finally:
-        run.close()
 
 
 def screen_cells_round_trip():
-    run = Run('clear_screen()\n'
-              'machine_proc(59, {2, 3, {\'H\', #1F, \'i\', #4E}})\n'
-              'position(4, 1)\n'
-              '? machine_func(58, {2, 3})\n'
-              '? machine_func(58, {2, 4})\n'
-              '? machine_func(25, 0)\n')
-    try:
+    with Run('clear_screen()\n'
+             'machine_proc(59, {2, 3, {\'H\', #1F, \'i\', #4E}})\n'
+             'position(4, 1)\n'
+             '? machine_func(58, {2, 3})\n'
+             '? machine_func(58, {2, 4})\n'
+             '? machine_func(25, 0)\n') as run:
         finished(run)
         lines = run.lines()
         expect(lines[1] == "  Hi", f"line 2 is {lines[1]!r}")
         expect(lines[3:6] == ["{72,31}", "{105,78}", "{6,1}"], f"lines 4-6 are {lines[3:6]!r}")
         expect("\x1b[97m\x1b[44mH" in run.screen(colours=True), "the cell's colours are not shown")
-    finally:
-        run.close()
 
 
 def get_key_codes():
-    run = Run('integer k\n'
-              'puts(1, "ready\\n")\n'
-              'while 1 do\n'
-              '    k = get_key()\n'
-              '    if k = \'q\' then exit end if\n'
-              '    if k != -1 then printf(1, "%d ", k) end if\n'
-              'end while\n'
-              'puts(1, "\\n")\n')
-    try:
+    with Run('integer k\n'
+             'puts(1, "ready\\n")\n'
+             'while 1 do\n'
+             '    k = get_key()\n'
+             '    if k = \'q\' then exit end if\n'
+             '    if k != -1 then printf(1, "%d ", k) end if\n'
+             'end while\n'
+             'puts(1, "\\n")\n') as run:
         run.wait_for("ready")
         for key in ("F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x", "q"):
             run.keys(key)
         finished(run)
         expect(run.lines()[1] == "315 328 331 333 336 284 13 120", f"the codes are {run.lines()[1]!r}")
-    finally:
-        run.close()
 
 
 def line_editor_backspace_and_ctrl_z():
-    run = Run('object s\n'
-              'puts(1, "name? ")\n'
-              's = gets(0)\n'
-              'puts(1, "\\n")\n'
-              '? s\n'
-              '? getc(0)\n')
-    try:
+    with Run('object s\n'
+             'puts(1, "name? ")\n'
+             's = gets(0)\n'
+             'puts(1, "\\n")\n'
+             '? s\n'
+             '? getc(0)\n') as run:
         run.wait_for("name?")
         run.keys("abc", "BSpace", "d")
         run.wait_for("name? abd")
@@ -252,32 +239,26 @@ def line_editor_backspace_and_ctrl_z():
         expect(lines[0] == "name? abd", f"line 1 is {lines[0]!r}")
         # Ctrl+Z is echoed as its PC glyph and Enter leaves the cursor after it.
         expect(lines[2] == "→-1", f"getc after Ctrl+Z gave {lines[2]!r}")
-    finally:
-        run.close()
 
 
 def russian_text_is_cyrillic():
-    run = Run('вывести(1, "Привет, мир!\\n")\n'
-              'position(30, 2)\n', language="r")
-    try:
+    with Run('вывести(1, "Привет, мир!\\n")\n'
+             'position(30, 2)\n', language="r") as run:
         run.wait_for("Привет, мир!")
         run.wait_for("попытка вывода курсора за пределы экрана, строка 30, колонка 2")
         run.keys("Enter")  # the failure report waits for Enter
         finished(run, status=1)
-    finally:
-        run.close()
 
 
 def interrupt_key_counted_then_ending_the_run():
-    run = Run('machine_proc(42, 0)\n'
-              'puts(1, "counting\\n")\n'
-              'while get_key() != \'q\' do end while\n'
-              '? machine_func(43, 0)\n'
-              '? machine_func(43, 0)\n'
-              'machine_proc(42, 1)\n'
-              'puts(1, "ending\\n")\n'
-              'while 1 do end while\n')
-    try:
+    with Run('machine_proc(42, 0)\n'
+             'puts(1, "counting\\n")\n'
+             'while get_key() != \'q\' do end while\n'
+             '? machine_func(43, 0)\n'
+             '? machine_func(43, 0)\n'
+             'machine_proc(42, 1)\n'
+             'puts(1, "ending\\n")\n'
+             'while 1 do end while\n') as run:
         run.wait_for("counting")
         for _ in range(3):
             run.keys("C-c")
@@ -287,19 +268,16 @@ def interrupt_key_counted_then_ending_the_run():
         expect(run.lines()[1:3] == ["3", "0"], f"code 43 gave {run.lines()[1:3]!r}")
         run.keys("C-c")
         finished(run, status=1)
-    finally:
-        run.close()
 
 
 def interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run():
     # The end of a run with exit code 1: "Press Enter..." and its wait, in
     # the run's language; a loop that reads no key still ends (the case above).
     for language, press_enter in ((None, "Press Enter..."), ("r", "Нажмите Enter...")):
-        run = Run('puts(1, "waiting\\n")\n'
-                  'object k\n'
-                  'k = machine_func(26, 0)\n'
-                  'puts(1, "after the key\\n")\n', language=language)
-        try:
+        with Run('puts(1, "waiting\\n")\n'
+                 'object k\n'
+                 'k = machine_func(26, 0)\n'
+                 'puts(1, "after the key\\n")\n', language=language) as run:
             run.wait_for("waiting")
             run.keys("C-c")
             run.wait_for(press_enter)
@@ -307,14 +285,11 @@ def interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run():
             run.keys("Enter")
             finished(run, status=1)
             expect("after the key" not in run.screen(), "the program went on after the interrupt key")
-        finally:
-            run.close()
 
 
 def interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run():
-    run = Run('puts(2, "writing\\n")\n'
-              'while 1 do puts(1, "0123456789") end while\n', stdout_file="out.txt")
-    try:
+    with Run('puts(2, "writing\\n")\n'
+             'while 1 do puts(1, "0123456789") end while\n', stdout_file="out.txt") as run:
         run.wait_for("writing")
         run.keys("C-c")
         run.wait_for("Press Enter...")
@@ -323,33 +298,25 @@ def interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run():
         written = run.file("out.txt")
         # Nothing buffered was lost: the file holds whole pieces only.
         expect(len(written) > 0 and len(written) % 10 == 0, f"the file holds {len(written)} bytes")
-    finally:
-        run.close()
 
 
 def file_1_redirected_file_2_on_the_screen():
-    run = Run('puts(1, "to the file\\n")\n'
-              'puts(2, "to the screen\\n")\n', stdout_file="out.txt")
-    try:
+    with Run('puts(1, "to the file\\n")\n'
+             'puts(2, "to the screen\\n")\n', stdout_file="out.txt") as run:
         finished(run)
         expect(run.file("out.txt") == b"to the file\n", f"the file holds {run.file('out.txt')!r}")
         expect(run.lines()[0] == "to the screen" and "to the file" not in run.screen(), "file 1 reached the screen")
-    finally:
-        run.close()
 
 
 def hidden_cursor_comes_back_after_a_signal():
-    run = Run('machine_proc(6, #2000)\n'
-              'puts(1, "hidden\\n")\n'
-              'while get_key() = -1 do end while\n')
-    try:
+    with Run('machine_proc(6, #2000)\n'
+             'puts(1, "hidden\\n")\n'
+             'while get_key() = -1 do end while\n') as run:
         run.wait_for("hidden")
         expect(not run.cursor_visible(), "code 6 with #2000 left the cursor visible")
         os.kill(int(run.file("pid.txt")), signal.SIGTERM)
         finished(run, status=-signal.SIGTERM)
         expect(run.cursor_visible(), "the cursor stayed hidden after the run")
-    finally:
-        run.close()
 
 
 CASES = [
