@@ -1,0 +1,60 @@
+// The trace file "ctrace.out": fixed records of 77 characters and CR LF,
+// kept circular. After the newest line comes an end marker, which the next
+// line overwrites; after 500 lines writing starts again at the top, so the
+// file holds the newest lines, the end marker and then the older lines.
+
+#include <cstdio>
+#include <string>
+
+#include "diagnostics/report.h"
+#include "diagnostics/tracer.h"
+#include "executor/executor.h"
+#include "frontend/language.h"
+#include "frontend/symbol_table.h"
+#include "platform/cp866.h"
+
+namespace {
+
+constexpr int RECORD_BYTES = 79;          // "%-77.77s\r\n"
+constexpr int LINES_BEFORE_WRAP = 500;
+constexpr int END_MARKER_RECORDS = 5;     // empty, the marker, three empty
+constexpr MessagePair EndMarker{"=== THE END ===", "===  КОНЕЦ  ==="_cp866};
+
+std::FILE* TraceFile = nullptr;
+bool TraceFileOpened = false;  // the open was tried
+int RecordCount = 0;           // lines written since the last wrap
+
+void WriteRecord(const char* text) { std::fprintf(TraceFile, "%-77.77s\r\n", text); }
+
+}  // namespace
+
+void WriteTraceFileLine(std::int32_t k) {
+    if (!TraceFileOpened) {
+        TraceFileOpened = true;
+        TraceFile = std::fopen("ctrace.out", "wb");
+    }
+    if (!TraceFile) return;
+    // The 501st line goes to the top: the marker left behind the 500th is
+    // overwritten by an empty record and a record of blanks.
+    if (RecordCount == LINES_BEFORE_WRAP) {
+        WriteRecord("");
+        WriteRecord("               ");
+        RecordCount = 0;
+        std::fseek(TraceFile, 0, SEEK_SET);
+    }
+    ++RecordCount;
+    const LineEntry& line = Lines.entries[k];
+    const char* file = line.file_number >= 1 && line.file_number <= Settings.file_count
+                           ? Settings.file_names[line.file_number]
+                           : "";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.20s:%d\t%.80s", ShortFileName(file).c_str(), int(line.line_number),
+                  line_text(line));
+    WriteRecord(text);
+    WriteRecord("");
+    WriteRecord(EndMarker.chosen());
+    for (int i = 0; i < 3; ++i) WriteRecord("");
+    std::fflush(TraceFile);
+    std::fseek(TraceFile, -END_MARKER_RECORDS * RECORD_BYTES, SEEK_CUR);
+    LastTraceFileLine = text;
+}
