@@ -382,7 +382,7 @@ TEST_F(ConsoleTest, InterruptsAreCountedWhileTheyDoNotEndTheRun) {
     EXPECT_EQ(machine_check_break(0), 0);
 }
 
-TEST_F(ConsoleTest, InterruptKeyEndsTheRunThroughItsEndAtTheNextKeyRead) {
+TEST_F(ConsoleTest, InterruptKeyEndsTheRunThroughItsEndAtTheNextKeyReadOrOutput) {
     InstallInterruptKey();
     release_object(machine_allow_break(1));
     // The end of the run, with the "Press Enter" wait of a non-zero exit
