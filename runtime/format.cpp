@@ -7,6 +7,7 @@
 #include "runtime/format.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -134,6 +135,11 @@ std::string Convert(const char* routine, char letter, const Specifier& spec, obj
     case 'd':
     case 'x':
     case 'o': {
+        if (letter == 'd' && is_integer(value) && spec.flags.empty() && spec.width < 0 && spec.precision < 0) {
+            // Plain %d of an integer, the common case, without the C formatting.
+            char digits[12];
+            return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        }
         const char* conversion = letter == 'd' ? "ld" : letter == 'x' ? "lX" : "lo";
         long n;
         if (is_integer(value)) {
