@@ -177,7 +177,21 @@ void* reallocate_block(void* p, std::size_t n) {
         }
     }
     void* q = allocate_block(request);
-    std::memcpy(q, source, std::min(size - shift, request));
+    std::size_t bytes = std::min(size - shift, request);
+    if (source == h && block_heap == &region_heap) {
+        // A large block grows by moving its pages to the new block rather
+        // than copying them; its old pages come back as zeros.
+        switch (move_pages(h, q, bytes)) {
+        case PageMove::Moved:
+            free_block(source);
+            return q;
+        case PageMove::Broken:
+            fail_out_of_memory();
+        case PageMove::Copy:
+            break;
+        }
+    }
+    std::memcpy(q, source, bytes);
     free_block(source);
     return q;
 }

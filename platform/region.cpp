@@ -8,8 +8,11 @@
 // unused extents are given back to the system by the purge hooks.
 #include "platform/region.h"
 
+#include <cstdio>
+
 #include <jemalloc/jemalloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 char* object_region_base = nullptr;
 
@@ -55,7 +58,9 @@ extent_hooks_t region_hooks = {
     .merge = extent_merge,
 };
 
-void* heap_allocate(std::size_t n) { return mallocx(n ? n : 1, arena_flags); }
+void* heap_allocate(std::size_t n) {
+    return mallocx(n ? n : 1, n >= LARGE_BLOCK ? arena_flags | MALLOCX_ALIGN(4096) : arena_flags);
+}
 void heap_free(void* p) { dallocx(p, arena_flags); }
 std::size_t heap_size(void* p) { return sallocx(p, arena_flags); }
 void* heap_resize(void* p, std::size_t n) { return rallocx(p, n ? n : 1, arena_flags); }
@@ -63,6 +68,33 @@ void* heap_resize(void* p, std::size_t n) { return rallocx(p, n ? n : 1, arena_f
 }  // namespace
 
 const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
+
+namespace {
+
+// Each move splits the mapping around `to`; this many keep the process far
+// below the host's limit on mappings (65530 by default).
+int moves_left = 4096;
+
+// Fresh zero pages over [p, p + n), as the arena handed them out.
+bool map_zeros(void* p, std::size_t n) {
+    return mmap(p, n, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) == p;
+}
+
+}  // namespace
+
+PageMove move_pages(void* from, void* to, std::size_t n) {
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    if (moves_left == 0 || n < LARGE_BLOCK ||
+        ((reinterpret_cast<std::uintptr_t>(from) | reinterpret_cast<std::uintptr_t>(to) | n) & (page - 1)) != 0)
+        return PageMove::Copy;
+    // mremap unmaps the target range first and may fail after that, so a
+    // failure leaves a hole at `to` and a success one at `from`; either is
+    // mapped again at once.
+    if (mremap(from, n, n, MREMAP_MAYMOVE | MREMAP_FIXED, to) != to)
+        return map_zeros(to, n) ? PageMove::Copy : PageMove::Broken;
+    --moves_left;
+    return map_zeros(from, n) ? PageMove::Moved : PageMove::Broken;
+}
 
 bool init_object_region() {
     static bool ready = false;
@@ -81,6 +113,16 @@ bool init_object_region() {
         return false;
     }
     arena_flags = MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
+    // Pages of freed extents go back to the host at once rather than after
+    // jemalloc's default ten seconds: a sequence grown by copying leaves its
+    // old block behind at every step, and those pages would count on top.
+    static const char* const decays[] = {"dirty_decay_ms", "muzzy_decay_ms"};
+    for (const char* decay : decays) {
+        char name[48];
+        std::snprintf(name, sizeof name, "arena.%u.%s", arena, decay);
+        ssize_t now = 0;
+        mallctl(name, nullptr, nullptr, &now, sizeof now);
+    }
     ready = true;
     return true;
 }

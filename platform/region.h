@@ -23,5 +23,19 @@ struct ObjectHeap {
     void* (*resize)(void* p, std::size_t n);  // may move; nullptr leaves p as it was
 };
 
-// A jemalloc arena whose extents come only from the object region.
+// A jemalloc arena whose extents come only from the object region. Blocks
+// of LARGE_BLOCK bytes or more start on a page.
 extern const ObjectHeap region_heap;
+inline constexpr std::size_t LARGE_BLOCK = std::size_t(1) << 20;
+
+// Moving the pages of one region_heap block into another instead of copying.
+enum class PageMove {
+    Moved,   // `to` holds what `from` held; `from` reads as zeros
+    Copy,    // nothing moved: copy the bytes instead
+    Broken,  // the host could not map the region whole again: out of memory
+};
+// Moves the n bytes at `from` to `to`, both blocks of region_heap that the
+// caller owns, at least n bytes long. Only page-aligned blocks of whole
+// pages move, and only a bounded number of times per run, since each move
+// leaves one more mapping behind.
+PageMove move_pages(void* from, void* to, std::size_t n);

@@ -253,6 +253,26 @@ TEST_F(Storage, ReallocateCopiesWhenGrowingAndKeepsTheContents) {
     free_block(shrunk);
 }
 
+TEST_F(Storage, LargeBlocksGrowByMovingPagesAndLeaveTheirOldRangeUsable) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
+    auto pattern = [](std::size_t i) { return std::uint32_t(i * 2654435761u); };
+    std::size_t n = 2 * MiB;
+    auto* p = static_cast<std::uint32_t*>(allocate_block(n));
+    for (int round = 0; round < 6; ++round, n += n / 2) {
+        for (std::size_t i = 0; i < n / 4; ++i) p[i] = pattern(i);
+        void* before = p;
+        p = static_cast<std::uint32_t*>(reallocate_block(p, n + n / 2));
+        ASSERT_NE(static_cast<void*>(p), before);
+        for (std::size_t i = 0; i < n / 4; ++i) ASSERT_EQ(p[i], pattern(i)) << "round " << round << ", word " << i;
+        p[(n + n / 2) / 4 - 1] = 7;  // the grown end is writable
+        // The range given up is mapped again: a block there can be written.
+        auto* reuse = static_cast<unsigned char*>(allocate_block(n));
+        std::memset(reuse, 0xA5, n);
+        free_block(reuse);
+    }
+    free_block(p);
+}
+
 // A heap that wraps the region's heap and can misbehave: hand out blocks a
 // few bytes off 8-byte alignment, hand out one whose preceding word is the
 // shift marker, or be exhausted. It checks every block it is given back.
