@@ -201,13 +201,13 @@ void execute(ILWord* start) {
         store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : general_binary(name, a, b)); \
         NEXT(4);                                                                            \
     }
-// The same for +, - and *, whose double results need no checks: two atoms
-// are combined here and stored through store_double.
-#define ARITHMETIC(name, integer_entry, op)                                                  \
+// The same for +, -, * and /: two atoms are combined here and stored through
+// store_double when `allowed` holds (a divisor of 0 fails in apply_binary).
+#define ARITHMETIC(name, integer_entry, op, allowed)                                         \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         if (is_integer(a) && is_integer(b)) store(pc[3], integer_entry(a, b));               \
-        else if (!is_sequence(a) && !is_sequence(b)) store_double(pc[3], as_double(a) op as_double(b)); \
+        else if (!is_sequence(a) && !is_sequence(b) && (allowed)) store_double(pc[3], as_double(a) op as_double(b)); \
         else store(pc[3], apply_binary(name, a, b));                                        \
         NEXT(4);                                                                            \
     }
@@ -265,10 +265,10 @@ op_END_PARAM_CHECK:
     goto bad_opcode;
 
     // ---- arithmetic, logic, bitwise ----
-    ARITHMETIC(PLUS, integer_plus, +)
-    ARITHMETIC(MINUS, integer_minus, -)
-    ARITHMETIC(MULTIPLY, integer_multiply, *)
-    BINARY(DIVIDE, integer_divide)
+    ARITHMETIC(PLUS, integer_plus, +, true)
+    ARITHMETIC(MINUS, integer_minus, -, true)
+    ARITHMETIC(MULTIPLY, integer_multiply, *, true)
+    ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
