@@ -14,6 +14,8 @@ name say how to run it and what to expect; each is optional:
   <name>.stderr   expected standard error, byte for byte (default: empty)
   <name>.vn.err   expected bytes of vn.err (default: vn.err must not exist)
   <name>.vn.pro   expected bytes of the profile vn.pro (default: no vn.pro file)
+  <name>.ctrace.out  expected bytes of the trace file ctrace.out (default: no
+                  ctrace.out file)
   <name>.exit     expected exit code (default: 0)
 
 The program's whole folder is copied to a fresh directory, which becomes the
@@ -52,7 +54,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
         run_dir = os.path.join(work, "run")
         shutil.copytree(folder, run_dir)
-        for leftover in ("vn.err", "vn.pro", "language.er"):
+        for leftover in ("vn.err", "vn.pro", "ctrace.out", "language.er"):
             if os.path.exists(os.path.join(run_dir, leftover)):
                 os.remove(os.path.join(run_dir, leftover))
         lang = read(stem + ".lang")
@@ -86,6 +88,7 @@ def main():
             ("stderr", expect(".stderr", b""), done.stderr),
             ("vn.err", expect(".vn.err", None), read(os.path.join(run_dir, "vn.err"))),
             ("vn.pro", expect(".vn.pro", None), read_file(os.path.join(run_dir, "vn.pro"))),
+            ("ctrace.out", expect(".ctrace.out", None), read_file(os.path.join(run_dir, "ctrace.out"))),
         ):
             if expected != actual:
                 show(label, expected, actual)
