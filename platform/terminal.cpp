@@ -285,9 +285,14 @@ void TerminalSize(int& rows, int& columns) {
     columns = C.terminfo && tigetnum("cols") > 0 ? tigetnum("cols") : 80;
 }
 
+// Whether this process is the terminal's foreground job: the terminal
+// stops a background job that changes its modes.
+bool Foreground() { return tcgetpgrp(C.fd) == getpgrp(); }
+
 // Asks the terminal where its cursor is; bytes typed meanwhile are kept.
+// A background job does not ask, so that one that only writes runs on.
 bool QueryCursor(int& line, int& column) {
-    if (!C.cap.u7) return false;
+    if (!C.cap.u7 || !Foreground()) return false;
     if (!KeyModes) {
         termios raw = KeyTermios();
         tcsetattr(C.fd, TCSADRAIN, &raw);

@@ -34,10 +34,16 @@ PANE_RUNNER = r"""
 import signal, subprocess, sys
 args = sys.argv[1:]
 out = None
+background = args[0] == "--background"  # a job of its own, not the terminal's foreground one
+if background:
+    args = args[1:]
 if args[0] == "--stdout":
     out = open(args[1], "wb")
     args = args[2:]
-child = subprocess.Popen(args, stdout=out)
+def job_control():  # as a shell starts a job: the terminal's stop signals in force
+    for sig in (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP):
+        signal.signal(sig, signal.SIG_DFL)
+child = subprocess.Popen(args, stdout=out, process_group=0 if background else None, preexec_fn=job_control)
 with open("pid.txt", "w") as f:
     f.write(str(child.pid))
 signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -58,7 +64,7 @@ class Run:
     """One vnw run in its own tmux session and directory."""
     count = 0
 
-    def __init__(self, program, language=None, stdout_file=None):
+    def __init__(self, program, language=None, stdout_file=None, background=False):
         Run.count += 1
         self.name = f"case{Run.count}"
         self.dir = tempfile.mkdtemp(prefix="vnw-term-")
@@ -70,7 +76,8 @@ class Run:
             with open(os.path.join(self.dir, "language.er"), "w") as f:
                 f.write(language)
         tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "25", "-c", self.dir,
-             "exec python3 pane_runner.py " + (f"--stdout {stdout_file} " if stdout_file else "") + f"{VNW} prog.vnw")
+             "exec python3 pane_runner.py " + ("--background " if background else "")
+             + (f"--stdout {stdout_file} " if stdout_file else "") + f"{VNW} prog.vnw")
         tmux("set-option", "-t", self.name, "status", "off")
 
     def keys(self, *keys):
@@ -308,6 +315,15 @@ def file_1_redirected_file_2_on_the_screen():
         expect(run.lines()[0] == "to the screen" and "to the file" not in run.screen(), "file 1 reached the screen")
 
 
+def a_background_job_that_only_writes_runs_to_its_end():
+    # The terminal stops a background job that changes its modes.
+    with Run('puts(2, "from the background\\n")\n'
+             'puts(1, "to the file\\n")\n', stdout_file="out.txt", background=True) as run:
+        finished(run)
+        expect("from the background" in run.screen(), "file 2 did not reach the screen")
+        expect(run.file("out.txt") == b"to the file\n", f"the file holds {run.file('out.txt')!r}")
+
+
 def hidden_cursor_comes_back_after_a_signal():
     with Run('machine_proc(6, #2000)\n'
              'puts(1, "hidden\\n")\n'
@@ -331,6 +347,7 @@ CASES = [
     interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run,
     interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run,
     file_1_redirected_file_2_on_the_screen,
+    a_background_job_that_only_writes_runs_to_its_end,
     hidden_cursor_comes_back_after_a_signal,
 ]
 
