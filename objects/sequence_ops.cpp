@@ -286,8 +286,7 @@ std::int32_t subscript_position(SubscriptUse use, const SequenceBlock* s, object
     fail(reading ? Failure::ReadOutOfBounds : Failure::AssignOutOfBounds, shown, long(s->length));
 }
 
-void assign_subscript(object* variable, object index, object value) {
-    add_reference(value);
+void assign_subscript_checked(object* variable, object index, object value) {
     SequenceBlock* s = sequence_block(*variable);
     if (s->ref_count != 1) {
         s = copy_sequence(s);  // drops the variable's reference to the shared block

@@ -74,9 +74,25 @@ inline void read_subscript(object* target, object s, object index) {
     store_object(target, element);
 }
 
+// assign_subscript once the value's reference is taken: copies a shared
+// sequence, checks the index and stores.
+void assign_subscript_checked(object* variable, object index, object value);
+
 // variable[index] = value. The variable holds a sequence (ASSIGN_SUBS_CHECK
 // checks it); a shared one is copied first. s[i] = s and s[i] = s[i] are safe.
-void assign_subscript(object* variable, object index, object value);
+// A sole holder with an integer index in range is stored into here.
+inline void assign_subscript(object* variable, object index, object value) {
+    add_reference(value);  // first, so that s[i] = s finds the block shared and copies
+    SequenceBlock* s = sequence_block(*variable);
+    if (s->ref_count == 1 && is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) {
+        object* slot = elements(s) + index;
+        object old = *slot;
+        *slot = value;
+        release_object(old);
+        return;
+    }
+    assign_subscript_checked(variable, index, value);
+}
 
 // ---- slices --------------------------------------------------------------
 
