@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The interactive tracer in a real terminal.
+
+Uses the harness of console_test.py (tmux on a private socket, an 80 by 25
+window, a UTF-8 locale, bounded waits): each case runs a traced program,
+steps through it with the trace screen's keys and reads the screen.
+
+    tracer_test.py <path to vnw>
+"""
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import console_test  # noqa: E402  (reads the vnw path from sys.argv)
+from console_test import Run, expect, finished  # noqa: E402
+
+PROGRAM = ('with trace\n'
+           'integer count\n'
+           'sequence word\n'
+           'procedure step(integer n)\n'
+           '    count = count + n\n'
+           'end procedure\n'
+           'count = 0\n'
+           'trace(1)\n'
+           'word = "ab"\n'
+           'step(2)\n'
+           'step(3)\n'
+           'puts(1, "done\\n")\n')
+
+HEADER = " prog.vnw  F1=main  F2=trace  Enter  down-arrow  ?  q  Q  !"
+PANEL = 21  # 0-based screen line of the panel's first row on 25 lines
+
+
+def line(run, n):
+    return run.lines()[n]
+
+
+def wait_for_line(run, n, text):
+    """Waits until screen line n (0-based) starts with text."""
+    run.wait_for(text)
+    expect(line(run, n).startswith(text), f"line {n} is {line(run, n)!r}, expected {text!r}")
+
+
+def wait_until_gone(run, text):
+    deadline = time.monotonic() + console_test.WAIT
+    while text in run.screen():
+        expect(time.monotonic() < deadline, f"{text!r} stayed on the screen")
+        time.sleep(0.05)
+
+
+def steps_shows_variables_and_quits():
+    with Run(PROGRAM) as run:
+        # The first traced line after trace(1): the window starts at the
+        # file's first line, untraced lines are empty, the panel is empty.
+        run.wait_for("    9==>word")
+        expect(line(run, 0).startswith(HEADER), f"the header is {line(run, 0)!r}")
+        expect(line(run, 1).strip() == "" and line(run, 2).startswith("    2:  integer count"),
+               "the window does not start at the file's first line")
+        colours = run.screen(colours=True)
+        expect("\x1b[92m\x1b[46m    9==>" in colours, "the current line's prefix is not bright green on cyan")
+        expect("\x1b[34mprocedure" in colours and "\x1b[35minteger" in colours,
+               "keywords and built-in names are not coloured")
+
+        run.keys("Enter")
+        run.wait_for("   10==>step(2)")
+        expect(line(run, PANEL).startswith("word={97'a',98'b'}"), f"the panel shows {line(run, PANEL)!r}")
+
+        # The down arrow runs step(2) through without stopping inside it.
+        run.keys("Down")
+        run.wait_for("   11==>step(3)")
+        expect("count=2" in line(run, PANEL + 1), f"the panel's second row is {line(run, PANEL + 1)!r}")
+
+        run.keys("?")
+        run.wait_for("variable name? _")
+        run.keys("nosuch", "Enter")
+        run.wait_for("variable name? nosuch  - not defined at this point")
+
+        # F1 shows the main screen until another key, which is consumed.
+        run.keys("F1")
+        wait_until_gone(run, HEADER)
+        run.keys("x")
+        run.wait_for(HEADER)
+
+        # Enter runs step(3), which stops inside the routine with its
+        # parameter in the panel.
+        run.keys("Enter")
+        run.wait_for("    5==>    count = count + n")
+        expect(line(run, PANEL + 1).startswith("n=3"), f"the panel's second row is {line(run, PANEL + 1)!r}")
+
+        run.keys("q")
+        finished(run)
+        expect(run.lines()[0] == "done", f"the main screen shows {run.lines()[0]!r}")
+
+
+def russian_screen_without_colours_and_abort():
+    with Run(PROGRAM.replace("trace(1)", "trace(2)"), language="r") as run:
+        run.wait_for("    9==>word")
+        expect(line(run, 0).startswith(" prog.vnw  F1=главный  F2=трасса  Enter  стрелка-вниз  ?  q  Q  !"),
+               f"the header is {line(run, 0)!r}")
+        expect("\x1b[4" not in run.screen(colours=True), "trace(2) still shows colours")
+        run.keys("?")
+        run.wait_for("имя переменной? _")
+        run.keys("n", "Enter")
+        run.wait_for("- в этой точке еще не определено")
+        run.keys("!")
+        run.wait_for("программа прервана")
+        run.keys("Enter")
+        finished(run, status=1)
+
+
+console_test.CASES = [steps_shows_variables_and_quits, russian_screen_without_colours_and_abort]
+
+if __name__ == "__main__":
+    if not shutil.which("tmux"):
+        print("skip: tmux is not installed")
+        sys.exit(0)
+    sys.exit(console_test.main())
