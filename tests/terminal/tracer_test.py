@@ -8,7 +8,6 @@ steps through it with the trace screen's keys and reads the screen.
     tracer_test.py <path to vnw>
 """
 import os
-import shutil
 import sys
 import time
 
@@ -113,7 +112,4 @@ def russian_screen_without_colours_and_abort():
 console_test.CASES = [steps_shows_variables_and_quits, russian_screen_without_colours_and_abort]
 
 if __name__ == "__main__":
-    if not shutil.which("tmux"):
-        print("skip: tmux is not installed")
-        sys.exit(0)
-    sys.exit(console_test.main())
+    sys.exit(console_test.main())  # 77 (skipped) without tmux
