@@ -5,7 +5,7 @@
 // shown screen buffer is drawn at once into an output buffer (cursor
 // address, colours, glyphs) that console_flush sends in one write. From
 // the first key read on, the terminal's modes are changed only as far as
-// key reading needs (no line discipline, no echo, Ctrl+Z and Ctrl+S/Q
+// key reading needs (no line discipline, no echo, Ctrl+Z, Ctrl+\ and Ctrl+S/Q
 // delivered as keys, the interrupt key kept); they and the terminal's
 // colours, cursor and keypad mode are put back at exit, on abort and on
 // every fatal signal.
@@ -214,14 +214,15 @@ void PrepareRestoreTexts() {
     std::memcpy(RestoreTail, tail, sizeof tail);
 }
 
-// Keys are read byte by byte without echo; Ctrl+Z and Ctrl+S/Q arrive as
-// keys, the interrupt key stays a signal. Enter still arrives as a line feed
+// Keys are read byte by byte without echo; Ctrl+Z, Ctrl+\ and Ctrl+S/Q
+// arrive as keys, the interrupt key stays a signal. Enter still arrives as a line feed
 // so that a plain line read of standard input ends at it.
 termios KeyTermios() {
     termios raw = C.saved;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~tcflag_t(INLCR | IGNCR | IXON);
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;

@@ -222,10 +222,11 @@ def get_key_codes():
              'end while\n'
              'puts(1, "\\n")\n') as run:
         run.wait_for("ready")
-        for key in ("F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x", "q"):
+        # Ctrl+\ and Ctrl+Z are keys, not the terminal's quit and suspend.
+        for key in ("F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x", "C-\\", "C-z", "q"):
             run.keys(key)
         finished(run)
-        expect(run.lines()[1] == "315 328 331 333 336 284 13 120", f"the codes are {run.lines()[1]!r}")
+        expect(run.lines()[1] == "315 328 331 333 336 284 13 120 28 26", f"the codes are {run.lines()[1]!r}")
 
 
 def line_editor_backspace_and_ctrl_z():
