@@ -50,29 +50,28 @@ inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_
     // The top is kept in a register and stored once at the end.
     std::intptr_t* top = stack.top;
     const std::intptr_t depth = top - stack.base;
-    SymbolRecord* p = r->next;
+    // The parameters are the first entries of the frame.
+    SymbolRecord* const* frame = r->frame;
+    const std::int32_t parameters = r->parameter_count;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's values move to the stack.
-        for (std::int32_t i = 0; i < r->parameter_count; ++i, p = p->next) {
-            *top++ = p->value;
+        for (std::int32_t i = 0; i < parameters; ++i) {
+            top[i] = frame[i]->value;
             object v = argument(i);
             add_reference(v);
-            p->value = v;
+            frame[i]->value = v;
         }
-        for (; is_private(p); p = p->next) {
-            *top++ = p->value;
-            p->value = NO_VALUE;
+        for (std::int32_t i = parameters; i < r->frame_size; ++i) {
+            top[i] = frame[i]->value;
+            frame[i]->value = NO_VALUE;
         }
-        for (SymbolRecord* t = r->temporaries; t; t = t->next) {
-            *top++ = t->value;
-            t->value = NO_VALUE;
-        }
+        top += r->frame_size;
     } else {
         // The parameters hold NO_VALUE since the last return.
-        for (std::int32_t i = 0; i < r->parameter_count; ++i, p = p->next) {
+        for (std::int32_t i = 0; i < parameters; ++i) {
             object v = argument(i);
             add_reference(v);
-            p->value = v;
+            frame[i]->value = v;
         }
     }
     top[0] = depth;
@@ -88,13 +87,12 @@ inline ILWord* leave_routine(SymbolRecord* r) {
     ILWord* return_address = reinterpret_cast<ILWord*>(stack.top[-1]);
     const std::intptr_t* saved = stack.base + stack.top[-2];
     stack.top = const_cast<std::intptr_t*>(saved);
-    // Each private along the chain, then each temporary, gets `next()`.
-    auto restore = [r](auto&& next) {
-        for (SymbolRecord* p = r->next; is_private(p); p = p->next) store_object(&p->value, next());
-        for (SymbolRecord* t = r->temporaries; t; t = t->next) store_object(&t->value, next());
-    };
-    if (--r->active_calls == 0) restore([] { return NO_VALUE; });
-    else restore([&saved] { return object(*saved++); });
+    SymbolRecord* const* frame = r->frame;
+    const std::int32_t n = r->frame_size;
+    if (--r->active_calls == 0)
+        for (std::int32_t i = 0; i < n; ++i) store_object(&frame[i]->value, NO_VALUE);
+    else
+        for (std::int32_t i = 0; i < n; ++i) store_object(&frame[i]->value, object(saved[i]));
     return return_address;
 }
 

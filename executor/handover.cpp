@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "diagnostics/failure.h"
 #include "executor/executor.h"
@@ -252,6 +253,26 @@ static void convert_records() {
     }
 }
 
+// Every routine's `frame`, one after the other, so that entering and leaving
+// walk an array instead of the private and temporary chains.
+static std::vector<SymbolRecord*> FrameSlots;
+
+void build_frames() {
+    std::size_t total = 0;
+    for (std::int32_t k = 1; k <= Symbols.count; ++k)
+        if (has_code(Symbols.records[k])) total += std::size_t(frame_size(&Symbols.records[k]));
+    FrameSlots.clear();
+    FrameSlots.reserve(total);  // no reallocation: the records point into it
+    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
+        SymbolRecord& r = Symbols.records[k];
+        if (!has_code(r)) continue;
+        r.frame = FrameSlots.data() + FrameSlots.size();
+        for (SymbolRecord* p = r.next; p && p->scope <= SCOPE_PRIVATE; p = p->next) FrameSlots.push_back(p);
+        for (SymbolRecord* t = r.temporaries; t; t = t->next) FrameSlots.push_back(t);
+        r.frame_size = std::int32_t(FrameSlots.data() + FrameSlots.size() - r.frame);
+    }
+}
+
 // The stack limit must leave room for the largest frame. It is measured on
 // the records themselves, so a short count from the compiler cannot let a
 // frame run past the end of the stack.
@@ -289,6 +310,7 @@ void backend(object argument) {
     Lines = *lines;
     Settings = *settings;
     convert_records();
+    build_frames();
     Settings.max_frame_size = largest_frame_size();
     literals->clear();
     literals->shrink_to_fit();

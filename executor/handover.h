@@ -48,6 +48,8 @@ struct SymbolRecord {
     std::int32_t active_calls;    // routines: activations now running (calls.cpp)
     std::int32_t parameter_count; // routines
     const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
+    SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries
+    std::int32_t frame_size;      // routines, after backend: entries of `frame`, the words a frame saves
 };
 
 // A symbol number stored in an address field before `backend` converts it.
@@ -131,6 +133,10 @@ object decode_value(const std::uint8_t*& cursor);
 // Checks and converts one routine's code array {count, words...} in place:
 // S operands become record addresses, J operands word addresses.
 void convert_code(ILWord* code);
+
+// Gives every routine of Symbols with code its `frame` and `frame_size`;
+// `backend` calls it once the records hold addresses.
+void build_frames();
 
 // The compiler side: builds the four blocks from the compiler's symbol table,
 // line list, run options, file names and warnings, then calls `backend`.

@@ -95,6 +95,7 @@ public:
         }
         TopLevelRecord->code = assemble(std::move(words));
         one_line(*TopLevelRecord);
+        build_frames();
         execute(TopLevelRecord->code);
     }
 
