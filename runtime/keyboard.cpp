@@ -31,7 +31,7 @@ constexpr int IGNORED = -2;       // a key that gives no code
 constexpr int FOLLOW_MS = 50;     // the longest gap inside one key's bytes
 constexpr int TRACE_POLL_MS = 8000;
 constexpr int EDIT_COLUMN_LIMIT = 79;
-constexpr unsigned BREAK_GRACE_SECONDS = 1;  // for the run to reach a key read after the interrupt key
+constexpr unsigned BREAK_GRACE_SECONDS = 1;  // for the run to reach a key read or an output
 
 struct KeyRow {
     const char* capability;  // terminfo name
