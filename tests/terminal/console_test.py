@@ -26,12 +26,13 @@ VNW = os.path.abspath(sys.argv[1])
 SOCKET = f"vorlan-console-{os.getpid()}"
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
 WAIT = 15.0  # seconds for anything to show up
+LIFETIME = 600  # seconds, past the test's timeout: the longest any session lives
 
 # Runs in the pane: vnw, then the exit status and the terminal's modes.
 # The interrupt key is ignored here (only after vnw started) so that the
 # report survives a vnw ended by it.
 PANE_RUNNER = r"""
-import signal, subprocess, sys
+import signal, subprocess, sys, time
 args = sys.argv[1:]
 out = None
 background = args[0] == "--background"  # a job of its own, not the terminal's foreground one
@@ -51,7 +52,9 @@ status = child.wait()
 with open("stty.txt", "w") as out:
     subprocess.run(["stty", "-a"], stdout=out)
 print("[exit %d]" % status, flush=True)
-signal.pause()  # the pane stays until the session is killed
+# The pane stays until the session is killed, or a while longer than the
+# test may take, so that a test killed on its timeout leaves nothing running.
+time.sleep(LIFETIME)
 """
 
 
@@ -71,7 +74,7 @@ class Run:
         with open(os.path.join(self.dir, "prog.vnw"), "w", encoding="utf-8") as f:
             f.write(program)
         with open(os.path.join(self.dir, "pane_runner.py"), "w") as f:
-            f.write(PANE_RUNNER)
+            f.write(PANE_RUNNER.replace("LIFETIME", str(LIFETIME)))
         if language:
             with open(os.path.join(self.dir, "language.er"), "w") as f:
                 f.write(language)
@@ -363,7 +366,7 @@ def main():
     passed = failed = skipped = 0
     # A session that lives as long as the server does, so that the server
     # never ends between two cases.
-    tmux("new-session", "-d", "-s", "keeper", "sleep 3600")
+    tmux("new-session", "-d", "-s", "keeper", f"sleep {LIFETIME}")
     try:
         for case in CASES:
             try:
