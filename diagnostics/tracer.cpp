@@ -291,7 +291,7 @@ void ReadTraceKeys(std::int32_t k) {
 }  // namespace
 
 bool TraceScreenShowing() {
-    return ConsoleState.created && ConsoleState.screen_state == 2 && ConsoleState.output == ConsoleState.trace_screen;
+    return ConsoleState.created && ConsoleState.screen_state == 2 && console_shown() == ConsoleState.trace_screen;
 }
 
 unsigned char TraceAttribute(unsigned char colour) {

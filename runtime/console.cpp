@@ -229,10 +229,12 @@ void rt_position(object line, object column) { position(line, column); }
 
 void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) {
     ServiceBreak();  // output is a safe place to end the run for the interrupt key
-    if (IsConsoleStream(stream))
+    if (IsConsoleStream(stream)) {
+        ShowMainScreen();  // the program's own output never lands on the tracer's screen
         WriteText(bytes, n);
-    else
+    } else {
         fwrite_unlocked(bytes, 1, n, stream);
+    }
 }
 
 void ConsoleWrite(const char* bytes, std::size_t n) { WriteText(bytes, n); }

@@ -93,6 +93,24 @@ def steps_shows_variables_and_quits():
         expect(run.lines()[0] == "done", f"the main screen shows {run.lines()[0]!r}")
 
 
+def program_output_goes_to_the_main_screen():
+    with Run('with trace\n'
+             'trace(1)\n'
+             'puts(1, "hello\\n")\n'
+             'puts(1, "world\\n")\n') as run:
+        run.wait_for("    3==>puts")
+        run.keys("Enter")
+        run.wait_for("    4==>puts")
+        expect("hello" not in run.screen().split("\n", 1)[0], "the program's output landed on the trace screen")
+        run.keys("F1")
+        run.wait_for("hello")
+        run.keys("x")
+        run.wait_for("    4==>puts")
+        run.keys("Enter")
+        finished(run)
+        expect(run.lines()[:2] == ["hello", "world"], f"the main screen shows {run.lines()[:2]!r}")
+
+
 def russian_screen_without_colours_and_abort():
     with Run(PROGRAM.replace("trace(1)", "trace(2)"), language="r") as run:
         run.wait_for("    9==>word")
@@ -109,7 +127,8 @@ def russian_screen_without_colours_and_abort():
         finished(run, status=1)
 
 
-console_test.CASES = [steps_shows_variables_and_quits, russian_screen_without_colours_and_abort]
+console_test.CASES = [steps_shows_variables_and_quits, program_output_goes_to_the_main_screen,
+                     russian_screen_without_colours_and_abort]
 
 if __name__ == "__main__":
     sys.exit(console_test.main())  # 77 (skipped) without tmux
