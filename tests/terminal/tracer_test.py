@@ -111,6 +111,40 @@ def program_output_goes_to_the_main_screen():
         expect(run.lines()[:2] == ["hello", "world"], f"the main screen shows {run.lines()[:2]!r}")
 
 
+def window_centred_and_down_arrow_out_of_a_routine():
+    program = ('with trace\n'
+               'sequence list\n'
+               'atom a_longer_ratio_name\n'
+               'procedure last()\n'
+               '    a_longer_ratio_name = 1 / 3\n'
+               'end procedure\n'
+               + 'a_longer_ratio_name = 0\n' * 23 +    # lines 7 to 29
+               'trace(1)\n'                             # 30
+               'list = {1, 2, 3}\n'                     # 31
+               'last()\n'                               # 32
+               + 'list = {}\n' * 28 +                   # 33 to 60
+               'puts(1, "done\\n")\n')
+    with Run(program) as run:
+        # Line 31 of 62 in a window of 19 lines: the window starts at 22.
+        run.wait_for("   31==>list")
+        expect(line(run, 1).startswith("   22:  a_longer_ratio_name = 0"), f"the window starts with {line(run, 1)!r}")
+        run.keys("Enter")
+        run.wait_for("   32==>last()")
+        expect(line(run, PANEL).rstrip() == "list={1,2,3}", f"the panel's first row is {line(run, PANEL)!r}")
+        run.keys("Enter")
+        run.wait_for("    5==>")
+        # The down arrow stops at the routine's next line, then on the
+        # return in the caller.
+        run.keys("Down")
+        run.wait_for("    6==>end procedure")
+        expect(line(run, PANEL + 1).rstrip() == "a_longer_ratio_name=0.3333333333",
+               f"the panel's second row is {line(run, PANEL + 1)!r}")
+        run.keys("Down")
+        run.wait_for("   33==>list = {}")
+        run.keys("q")
+        finished(run)
+
+
 def russian_screen_without_colours_and_abort():
     with Run(PROGRAM.replace("trace(1)", "trace(2)"), language="r") as run:
         run.wait_for("    9==>word")
@@ -128,6 +162,7 @@ def russian_screen_without_colours_and_abort():
 
 
 console_test.CASES = [steps_shows_variables_and_quits, program_output_goes_to_the_main_screen,
+                     window_centred_and_down_arrow_out_of_a_routine,
                      russian_screen_without_colours_and_abort]
 
 if __name__ == "__main__":
