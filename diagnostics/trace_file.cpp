@@ -10,7 +10,6 @@
 #include "diagnostics/tracer.h"
 #include "executor/executor.h"
 #include "frontend/language.h"
-#include "frontend/symbol_table.h"
 #include "platform/cp866.h"
 
 namespace {
@@ -44,11 +43,8 @@ void WriteTraceFileLine(std::int32_t k) {
     }
     ++RecordCount;
     const LineEntry& line = Lines.entries[k];
-    const char* file = line.file_number >= 1 && line.file_number <= Settings.file_count
-                           ? Settings.file_names[line.file_number]
-                           : "";
     char text[128];
-    std::snprintf(text, sizeof text, "%.20s:%d\t%.80s", ShortFileName(file).c_str(), int(line.line_number),
+    std::snprintf(text, sizeof text, "%.20s:%d\t%.80s", TracedFileName(line.file_number).c_str(), int(line.line_number),
                   line_text(line));
     WriteRecord(text);
     WriteRecord("");

@@ -135,10 +135,6 @@ std::vector<unsigned char> SyntaxColours(const std::string& text, unsigned char 
 
 ScreenBuffer* TraceScreen() { return ConsoleState.trace_screen; }
 
-const char* FileName(int file_number) {
-    return file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "";
-}
-
 void FillSourceArea() {
     console_fill(TraceScreen(), 1, 0, std::size_t(Geometry.source_rows) * std::size_t(Geometry.columns),
                  Cell{' ', TraceAttribute(SOURCE_AREA)});
@@ -147,7 +143,7 @@ void FillSourceArea() {
 void DrawHeader(int file_number) {
     const unsigned char attribute = TraceAttribute(HEADER);
     char header[160];
-    std::snprintf(header, sizeof header, msg::Header.chosen(), ShortFileName(FileName(file_number)).c_str());
+    std::snprintf(header, sizeof header, msg::Header.chosen(), TracedFileName(file_number).c_str());
     console_fill(TraceScreen(), 0, 0, std::size_t(Geometry.columns), Cell{' ', attribute});
     console_write(TraceScreen(), 0, 0, header, std::strlen(header), attribute);
     HeaderFile = file_number;
@@ -289,6 +285,10 @@ void ReadTraceKeys(std::int32_t k) {
 }
 
 }  // namespace
+
+std::string TracedFileName(int file_number) {
+    return ShortFileName(file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "");
+}
 
 bool TraceScreenShowing() {
     return ConsoleState.created && ConsoleState.screen_state == 2 && console_shown() == ConsoleState.trace_screen;

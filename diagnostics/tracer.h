@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "executor/handover.h"
 #include "objects/object.h"
@@ -33,6 +34,9 @@ extern TraceStateRecord TraceState;
 void trace(object mode);
 // The tracer's turn at traced line k.
 void TraceLine(std::int32_t k);
+
+// The name of source file `file_number` without its directories.
+std::string TracedFileName(int file_number);
 
 // ---- the variable panel (diagnostics/trace_panel.cpp) ------------------------
 
