@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "executor/opcodes.h"
 #include "frontend/compile_errors.h"
@@ -77,8 +78,11 @@ constexpr struct {
 std::filesystem::path WorkDir;
 std::filesystem::path WorkFile(const char* name) { return WorkDir / name; }
 
-// Makes a fresh work directory with the include files.
-void MakeWorkDirectory() {
+// What start-up sets before compiling, and a fresh work directory with the
+// include files.
+void SetUp() {
+    init_allocator();
+    PlatformSettings.platform_name = MessageText(MsgPlatformName);
     char dir[] = "/tmp/vorlan_compiler_fuzz_XXXXXX";
     if (!mkdtemp(dir)) Finding("cannot make a work directory");
     WorkDir = dir;
@@ -168,9 +172,7 @@ void HandOverProgram() { Finding("hand-over reached"); }
 #ifdef VORLAN_FUZZ
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    init_allocator();
-    PlatformSettings.platform_name = MessageText(MsgPlatformName);
-    MakeWorkDirectory();
+    SetUp();
     return 0;
 }
 
@@ -248,9 +250,8 @@ int main(int argc, char** argv) {
             files.push_back(arg);
         }
     }
-    init_allocator();
-    PlatformSettings.platform_name = MessageText(MsgPlatformName);
-    MakeWorkDirectory();
+    std::sort(files.begin(), files.end());
+    SetUp();
     int failed = 0;
     for (const auto& file : files) failed += !Replay(file);
     std::cout << files.size() - failed << " passed, " << failed << " failed\n";
