@@ -141,11 +141,14 @@ bool AnySlotEmpty() {
 }
 
 // The name and "=" and a sequence's pretty display on the tracer's second
-// screen, then a wait for a key unless the display was quit.
+// screen, then a wait for a key unless the display was quit. It goes
+// through the console writer, whose column, wrap setting and colours (the
+// coloured characters change them) are the main screen's and come back.
 void ShowFullScreen(const SymbolRecord* v) {
     ConsoleStateRecord& console = ConsoleState;
     const int column = console.column;
     const bool wrap = console.wrap;
+    const unsigned char attribute = console.attribute;
     ShowTraceScreen(console.variable_screen);
     clear_screen();
     const std::string head = std::string(v->name) + "=";
@@ -161,6 +164,7 @@ void ShowFullScreen(const SymbolRecord* v) {
     FlushLines();
     console.column = column;
     console.wrap = wrap;
+    console.attribute = attribute;
     ShowTraceScreen(console.trace_screen);
 }
 
