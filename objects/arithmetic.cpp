@@ -1,10 +1,12 @@
 // The operation table and the element-wise walk over sequences.
 #include "objects/arithmetic.h"
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
 #include "diagnostics/failure.h"
+#include "diagnostics/report.h"
 #include "objects/random.h"
 #include "platform/cp866.h"
 
@@ -27,6 +29,32 @@ static_assert(std::size(kFailureMessages) == std::size_t(ArithmeticFailure::NonP
 constexpr MessagePair kLengthsDiffer = {"sequence lengths are not the same (%ld != %ld)",
                                         "длины рядов не идентичны (%ld != %ld)"_cp866};
 
+// ---- math-library calls ------------------------------------------------------
+
+// The C library reports an error of its math functions in errno: EDOM for a
+// domain error, ERANGE for a result too large (then infinite) or too small
+// (then 0 or subnormal). Pole errors (log 0, 0 to a negative power) also give
+// ERANGE and an infinite result, but they are refused with their own
+// messages before the call, so here an infinite result is an overflow.
+static_assert(math_errhandling & MATH_ERRNO, "the math library must report errors in errno");
+
+[[noreturn]] [[gnu::cold]] void math_error(int reported, double result) {
+    MathErrorHook(reported == EDOM ? MATH_DOMAIN : std::isinf(result) ? MATH_OVERFLOW : MATH_UNDERFLOW);
+}
+
+// The fresh double of a math-library call, run with errno cleared so that an
+// error it reports ends the run through the math-error hook. errno is used
+// through a volatile reference: the compiler's model of the math built-ins
+// can miss their write to errno and would fold the test to false.
+template <class Call>
+object math_result(Call call) {
+    volatile int& reported = errno;
+    reported = 0;
+    double r = call();
+    if (int e = reported) [[unlikely]] math_error(e, r);
+    return new_double(r);
+}
+
 // ---- double entries that need more than one line -------------------------
 
 object double_divide(double x, double y) {
@@ -42,7 +70,7 @@ object double_remainder(double x, double y) {
 object double_power(double x, double y) {
     if (x == 0.0 && y <= 0.0) arithmetic_failure(ArithmeticFailure::ZeroToPower);
     if (x < 0.0 && std::floor(y) != y) arithmetic_failure(ArithmeticFailure::NegativeToFraction);
-    return new_double(std::pow(x, y));
+    return math_result([=] { return std::pow(x, y); });
 }
 
 // A bitwise operand: -2147483648.0 ... 4294967295.0 (a NaN fails too),
@@ -57,18 +85,18 @@ object bitwise_result(std::uint32_t r) { return integer_or_double(std::int32_t(r
 
 object double_sqrt(double x, double) {
     if (x < 0.0) arithmetic_failure(ArithmeticFailure::NegativeSqrt);
-    return new_double(std::sqrt(x));
+    return math_result([=] { return std::sqrt(x); });
 }
 
 object double_log(double x, double) {
     if (x <= 0.0) arithmetic_failure(ArithmeticFailure::NonPositiveLog);
-    return new_double(std::log(x));
+    return math_result([=] { return std::log(x); });
 }
 
-object double_sin(double x, double) { return new_double(std::sin(x)); }
-object double_cos(double x, double) { return new_double(std::cos(x)); }
-object double_tan(double x, double) { return new_double(std::tan(x)); }
-object double_arctan(double x, double) { return new_double(std::atan(x)); }
+object double_sin(double x, double) { return math_result([=] { return std::sin(x); }); }
+object double_cos(double x, double) { return math_result([=] { return std::cos(x); }); }
+object double_tan(double x, double) { return math_result([=] { return std::tan(x); }); }
+object double_arctan(double x, double) { return math_result([=] { return std::atan(x); }); }
 
 object double_floor(double x, double) {
     double f = std::floor(x);
@@ -207,7 +235,7 @@ object integer_power(object a, object n) {
         for (object k = 1; k < n; ++k) r *= a;
         return r;
     }
-    return new_double(std::pow(double(a), double(n)));
+    return double_power(double(a), double(n));  // its refusals were made above (n is whole)
 }
 
 object apply_binary(int opcode, object a, object b) {
