@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int RECORD_BYTES = 79;          // "%-77.77s\r\n"
+constexpr int RECORD_BYTES = 79;  // "%-77.77s\r\n"
 constexpr int LINES_BEFORE_WRAP = 500;
-constexpr int END_MARKER_RECORDS = 5;     // empty, the marker, three empty
+constexpr int END_MARKER_RECORDS = 5;  // empty, the marker, three empty
 constexpr MessagePair EndMarker{"=== THE END ===", "===  КОНЕЦ  ==="_cp866};
 
 std::FILE* TraceFile = nullptr;

@@ -41,9 +41,9 @@ constexpr int NOT_DEFINED_GAP = 17;         // the message's column: name length
 
 struct VariableSlot {
     SymbolRecord* symbol = nullptr;
-    std::uint64_t age = 0;     // 0 when empty: always the least recently used
-    object shown = NO_VALUE;   // a reference to the value last drawn
-    bool stale = true;         // draw again even when the value is unchanged
+    std::uint64_t age = 0;    // 0 when empty: always the least recently used
+    object shown = NO_VALUE;  // a reference to the value last drawn
+    bool stale = true;        // draw again even when the value is unchanged
 };
 std::vector<VariableSlot> VariableSlots;
 std::uint64_t AgeCounter = 1;
@@ -133,11 +133,13 @@ SymbolRecord* TracedRoutine() {
 }
 
 bool Shown(const SymbolRecord* s) {
-    return std::any_of(VariableSlots.begin(), VariableSlots.end(), [s](const VariableSlot& slot) { return slot.symbol == s; });
+    return std::any_of(VariableSlots.begin(), VariableSlots.end(),
+                       [s](const VariableSlot& slot) { return slot.symbol == s; });
 }
 
 bool AnySlotEmpty() {
-    return std::any_of(VariableSlots.begin(), VariableSlots.end(), [](const VariableSlot& slot) { return !slot.symbol; });
+    return std::any_of(VariableSlots.begin(), VariableSlots.end(),
+                       [](const VariableSlot& slot) { return !slot.symbol; });
 }
 
 // The name and "=" and a sequence's pretty display on the tracer's second
@@ -211,7 +213,8 @@ void DrawPanelBackground() {
     if (VariableSlots.size() != std::size_t(Geometry.slots)) ClearPanel();
     for (VariableSlot& slot : VariableSlots) slot.stale = true;
     console_fill(ConsoleState.trace_screen, PromptLine(), 0,
-                 std::size_t(Geometry.panel_rows + 1) * std::size_t(Geometry.columns), Cell{' ', TraceAttribute(PANEL)});
+                 std::size_t(Geometry.panel_rows + 1) * std::size_t(Geometry.columns),
+                 Cell{' ', TraceAttribute(PANEL)});
 }
 
 void DisplayVar(SymbolRecord* v, bool full_screen) {
@@ -219,8 +222,8 @@ void DisplayVar(SymbolRecord* v, bool full_screen) {
     const object value = v->value;
     const int width = SlotsWanted(v);
     int place = PlaceHeld(v, width);
-    const bool unchanged = place >= 0 && !VariableSlots[std::size_t(place)].stale &&
-                           VariableSlots[std::size_t(place)].shown == value;
+    const bool unchanged =
+        place >= 0 && !VariableSlots[std::size_t(place)].stale && VariableSlots[std::size_t(place)].shown == value;
     if (unchanged && !full_screen) return;
     if (place < 0) place = LeastRecentlyUsedPlace(width);
     for (int i = place; i < place + width; ++i)

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -56,8 +58,8 @@ constexpr unsigned char BRACKET_COLOURS[] = {0, 14, 15, 9, 12, 11, 10};
 constexpr std::size_t LINE_CUT = 199;
 constexpr char END_OF_FILE_MARK = 26, END_OF_FILE_SHOWN = 17;
 
-int WindowFirst = 0;      // the first line-table index in the window, 0 before any
-int HeaderFile = 0;       // the file named in the header last drawn
+int WindowFirst = 0;  // the first line-table index in the window, 0 before any
+int HeaderFile = 0;   // the file named in the header last drawn
 
 // ---- syntax classes -------------------------------------------------------------
 
@@ -65,18 +67,20 @@ enum ByteClass : unsigned char { WHITE, DIGIT, IDENTIFIER, BRACKET, QUOTE, MINUS
 ByteClass ByteClasses[256];
 std::unordered_set<std::string> Keywords, Builtins;
 
+// Bytes of each class; letters and bytes 128..255 are identifier bytes too,
+// everything else is punctuation.
+constexpr struct {
+    std::string_view bytes;
+    ByteClass byte_class;
+} ByteClassRows[] = {
+    {" \t\n", WHITE}, {"0123456789", DIGIT}, {"_", IDENTIFIER}, {"()[]{}", BRACKET}, {"'\"", QUOTE}, {"-", MINUS},
+};
+
 void SetUpSyntaxClasses() {
-    for (int b = 0; b < 256; ++b) {
-        ByteClass c = PUNCTUATION;
-        if (b == ' ' || b == '\t' || b == '\n') c = WHITE;
-        else if (b >= '0' && b <= '9') c = DIGIT;
-        else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') c = IDENTIFIER;
-        else if (b == '_' || b >= 128) c = IDENTIFIER;
-        else if (std::string_view("()[]{}").find(char(b)) != std::string_view::npos) c = BRACKET;
-        else if (b == '\'' || b == '"') c = QUOTE;
-        else if (b == '-') c = MINUS;
-        ByteClasses[b] = c;
-    }
+    for (int b = 0; b < 256; ++b)
+        ByteClasses[b] = b >= 128 || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ? IDENTIFIER : PUNCTUATION;
+    for (const auto& row : ByteClassRows)
+        for (char c : row.bytes) ByteClasses[static_cast<unsigned char>(c)] = row.byte_class;
     for (int row = 1; row <= KEYWORD_COUNT; ++row) Keywords.insert(PredefinedNameTable[row].name);
     for (int row = FIRST_BUILTIN_ROW; row < FIRST_BUILTIN_ROW + BUILTIN_COUNT; ++row)
         Builtins.insert(PredefinedNameTable[row].name);
@@ -157,27 +161,28 @@ void DrawSourceLine(int row, std::int32_t k, bool current) {
     console_fill(s, row, 0, std::size_t(Geometry.columns), Cell{' ', TraceAttribute(SOURCE_AREA)});
     if (!(line.options & LINE_TRACE)) return;
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, current ? "%5u==>" : "%5u:  ", unsigned(line.line_number));
+    const int prefix_width =
+        std::snprintf(prefix, sizeof prefix, current ? "%5u==>" : "%5u:  ", unsigned(line.line_number));
     const unsigned char prefix_attribute = TraceAttribute(current ? CURRENT_PREFIX : OTHER_PREFIX);
-    console_write(s, row, 0, prefix, std::strlen(prefix), prefix_attribute);
+    console_write(s, row, 0, prefix, std::size_t(prefix_width), prefix_attribute);
 
     std::string text = line_text(line);
     if (text.size() == 1 && text[0] == END_OF_FILE_MARK) text[0] = END_OF_FILE_SHOWN;
     text.resize(std::min(text.size(), LINE_CUT));
     const unsigned char background = prefix_attribute & 0xF0;
     const std::vector<unsigned char> colours = SyntaxColours(text, prefix_attribute & 0x0F);
+    const std::size_t room = std::size_t(std::max(0, Geometry.columns - prefix_width));
     std::vector<Cell> cells;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && cells.size() < room; ++i) {
         const unsigned char attribute = TraceAttribute(background | colours[i]);
         if (text[i] == '\t') {
             do cells.push_back(Cell{' ', attribute});
-            while ((std::strlen(prefix) + cells.size()) % 8);
+            while ((std::size_t(prefix_width) + cells.size()) % 8);
         } else if (text[i] != '\n') {
             cells.push_back(Cell{static_cast<unsigned char>(text[i]), attribute});
         }
     }
-    const std::size_t room = std::size_t(std::max(0, Geometry.columns - int(std::strlen(prefix))));
-    console_write_cells(s, row, int(std::strlen(prefix)), cells.data(), std::min(cells.size(), room));
+    console_write_cells(s, row, prefix_width, cells.data(), std::min(cells.size(), room));
 }
 
 // The first entry of a window showing line k: the start of the table near
@@ -287,7 +292,8 @@ void ReadTraceKeys(std::int32_t k) {
 }  // namespace
 
 std::string TracedFileName(int file_number) {
-    return ShortFileName(file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "");
+    return ShortFileName(file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number]
+                                                                                : "");
 }
 
 bool TraceScreenShowing() {
@@ -295,8 +301,8 @@ bool TraceScreenShowing() {
 }
 
 unsigned char TraceAttribute(unsigned char colour) {
-    const bool colours = TraceState.colour_display && VideoConfig.colour && VideoConfig.mode != 7 &&
-                         VideoConfig.colours >= 16;
+    const bool colours =
+        TraceState.colour_display && VideoConfig.colour && VideoConfig.mode != 7 && VideoConfig.colours >= 16;
     return colours ? colour : DEFAULT_ATTRIBUTE;
 }
 
@@ -323,8 +329,8 @@ void TraceLine(std::int32_t k) {
     TraceStateRecord& t = TraceState;
     if (t.file_tracing) WriteTraceFileLine(k);
     const std::intptr_t depth = ExecutorCallStack.depth();
-    const bool step = t.step_target != NO_STEP_TARGET &&
-                      ((k > t.step_target && depth == t.step_depth) || depth < t.step_depth);
+    const bool step =
+        t.step_target != NO_STEP_TARGET && ((k > t.step_target && depth == t.step_depth) || depth < t.step_depth);
     if (!t.screen_tracing && !step) return;
     SetScreenTracing(true);
     t.step_target = NO_STEP_TARGET;

@@ -18,14 +18,14 @@
 inline constexpr std::int32_t NO_STEP_TARGET = 1000000000;
 
 struct TraceStateRecord {
-    bool screen_tracing = false;    // traced lines stop at the trace screen
-    bool file_tracing = false;      // traced lines go to the trace file
-    bool trace_allowed = true;      // cleared for good by the key Q
-    bool colour_display = false;    // trace(1) sets it, trace(2) clears it
-    std::int32_t current_line = 0;  // the line-table index shown, 0 before the first
+    bool screen_tracing = false;                // traced lines stop at the trace screen
+    bool file_tracing = false;                  // traced lines go to the trace file
+    bool trace_allowed = true;                  // cleared for good by the key Q
+    bool colour_display = false;                // trace(1) sets it, trace(2) clears it
+    std::int32_t current_line = 0;              // the line-table index shown, 0 before the first
     std::int32_t step_target = NO_STEP_TARGET;  // set by the down arrow
-    std::intptr_t step_depth = 0;   // the call-stack depth at the down arrow
-    bool first_entry = true;        // the trace screen was never entered
+    std::intptr_t step_depth = 0;               // the call-stack depth at the down arrow
+    bool first_entry = true;                    // the trace screen was never entered
 };
 extern TraceStateRecord TraceState;
 
