@@ -12,6 +12,7 @@
 #include "executor/services.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
+#include "platform/terminal.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -34,7 +35,10 @@ constexpr int MAX_FAULT_DEPTH = 3;
 
 [[noreturn]] void MachineException(int) {
     FaultDepth = FaultDepth + 1;
-    if (FaultDepth > MAX_FAULT_DEPTH) _exit(1);
+    if (FaultDepth > MAX_FAULT_DEPTH) {
+        console_restore_now();
+        _exit(1);
+    }
     const char* text = MachineExceptionText.chosen();
     if (ExecutingFlag) RunTimeError(text);
     FatalError(text);

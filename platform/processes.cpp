@@ -19,11 +19,11 @@ std::int64_t MonotonicMilliseconds() {
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void SleepMilliseconds(std::int64_t milliseconds) {
-    if (milliseconds <= 0) return;
+std::int64_t SleepMilliseconds(std::int64_t milliseconds) {
+    if (milliseconds <= 0) return 0;
     timespec left{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    if (nanosleep(&left, &left) == 0 || errno != EINTR) return 0;
+    return std::int64_t(left.tv_sec) * 1000 + (left.tv_nsec + 999999) / 1000000;
 }
 
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }

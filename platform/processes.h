@@ -6,8 +6,9 @@
 // Milliseconds of CLOCK_MONOTONIC.
 std::int64_t MonotonicMilliseconds();
 
-// Waits `milliseconds`, resuming after signals until the time has passed.
-void SleepMilliseconds(std::int64_t milliseconds);
+// Sleeps for `milliseconds`; a signal cuts the sleep short. Returns the
+// milliseconds still left (0 when the whole time has passed).
+std::int64_t SleepMilliseconds(std::int64_t milliseconds);
 
 // The value of an environment variable, or null when it is not set.
 const char* EnvironmentValue(const char* name);

@@ -85,7 +85,12 @@ object DateOf(std::time_t t) {
 object rt_date() { return DateOf(std::time(nullptr)); }
 
 object machine_sleep(object seconds) {
-    SleepMilliseconds(std::int64_t(MachineInteger(seconds)) * 1000);
+    // A signal wakes the sleep: the interrupt key may have asked to end the
+    // run, which happens here rather than after the whole wait.
+    for (std::int64_t left = std::int64_t(MachineInteger(seconds)) * 1000; left > 0;) {
+        left = SleepMilliseconds(left);
+        if (left > 0) ServiceBreak();
+    }
     return 1;
 }
 
