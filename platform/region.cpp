@@ -113,15 +113,17 @@ bool init_object_region() {
         return false;
     }
     arena_flags = MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
-    // Pages of freed extents go back to the host at once rather than after
-    // jemalloc's default ten seconds: a sequence grown by copying leaves its
-    // old block behind at every step, and those pages would count on top.
+    // Pages of freed extents go back to the host within a second rather than
+    // jemalloc's default ten: a sequence grown by copying leaves its old
+    // block behind at every step, and those pages would count on top. (At
+    // once, with 0, every free of a large block would cost a purge and fresh
+    // page faults when the range is used again.)
     static const char* const decays[] = {"dirty_decay_ms", "muzzy_decay_ms"};
     for (const char* decay : decays) {
         char name[48];
         std::snprintf(name, sizeof name, "arena.%u.%s", arena, decay);
-        ssize_t now = 0;
-        mallctl(name, nullptr, nullptr, &now, sizeof now);
+        ssize_t milliseconds = 1000;
+        mallctl(name, nullptr, nullptr, &milliseconds, sizeof milliseconds);
     }
     ready = true;
     return true;
