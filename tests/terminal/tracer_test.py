@@ -145,6 +145,29 @@ def window_centred_and_down_arrow_out_of_a_routine():
         finished(run)
 
 
+def long_sequence_on_the_second_screen_then_q_for_good():
+    with Run('with trace\n'
+             'sequence s\n'
+             'trace(1)\n'
+             's = repeat(7, 100)\n'
+             'puts(1, "shown\\n")\n'
+             'trace(1)\n'
+             'puts(1, "not stopped\\n")\n') as run:
+        run.wait_for("    4==>s = repeat")
+        run.keys("Enter")
+        run.wait_for("    5==>puts")
+        expect(line(run, PANEL).startswith("s={7,7,") and line(run, PANEL).rstrip().endswith("..."),
+               f"the panel shows {line(run, PANEL)!r}")
+        run.keys("?", "s", "Enter")
+        run.wait_for("* Press Enter to resume trace")
+        expect(run.lines()[0].startswith("s={7,7,"), f"the second screen starts with {run.lines()[0]!r}")
+        run.keys("Enter")
+        run.wait_for("    5==>puts")
+        run.keys("Q")
+        finished(run)
+        expect(run.lines()[:2] == ["shown", "not stopped"], f"the main screen shows {run.lines()[:2]!r}")
+
+
 def russian_screen_without_colours_and_abort():
     with Run(PROGRAM.replace("trace(1)", "trace(2)"), language="r") as run:
         run.wait_for("    9==>word")
@@ -163,6 +186,7 @@ def russian_screen_without_colours_and_abort():
 
 console_test.CASES = [steps_shows_variables_and_quits, program_output_goes_to_the_main_screen,
                      window_centred_and_down_arrow_out_of_a_routine,
+                     long_sequence_on_the_second_screen_then_q_for_good,
                      russian_screen_without_colours_and_abort]
 
 if __name__ == "__main__":
