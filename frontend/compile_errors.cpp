@@ -1,6 +1,7 @@
 // Compile-time errors and warnings: the screen report with the source line
 // and caret, vn.err, the warning list and the end of a run that stops
-// before the hand-over.
+// before the hand-over. The screen and vn.err are written through the file
+// services, as a program writes its files.
 #include "frontend/compile_errors.h"
 
 #include <algorithm>
@@ -14,11 +15,16 @@ std::string ErrorFileName = "vn.err";
 int ErrorCount = 0;
 std::vector<std::string> PendingWarnings;
 
-// The screen of this area is standard error.
-static std::FILE* Screen() { return stderr; }
+// puts(file, text).
+static void Put(int file, const MessageArg& message) {
+    std::string_view text = message.text();
+    object bytes = BytesToSequence(text.data(), text.size());
+    PutText(file, bytes);
+    release_object(bytes);
+}
 
 static void WaitForEnter() {
-    PutMessage(Screen(), MsgPressEnter);
+    Put(ScreenFile, MsgPressEnter);
     std::fflush(nullptr);
     ConsoleWaitKey();
 }
@@ -39,20 +45,20 @@ static const std::string& ActiveFileName() {
     return valid ? SourceFileNames[ActiveFileIndex - 1] : none;
 }
 
-void ShowErrorLine(std::FILE* stream) {
+void ShowErrorLine(int file) {
     if (SourceFileNames.empty()) return;
     const std::string& line = CurrentLineText;
     if (!line.empty() && line[0] == 26)
-        PutMessage(stream, MsgEndOfFile);
+        Put(file, MsgEndOfFile);
     else
-        PutMessage(stream, line);
+        Put(file, line);
     // Tabs are copied so that the caret lines up under byte ScanPos - 1 on
     // any tab setting.
     std::string caret;
     for (int i = 1; i <= ScanPos - 2; ++i)
         caret += i <= int(line.size()) && line[i - 1] == '\t' ? '\t' : ' ';
     caret += "^\n\n";
-    PutMessage(stream, caret);
+    Put(file, caret);
 }
 
 void ReportCompileErrorText(const std::string& text) {
@@ -60,19 +66,19 @@ void ReportCompileErrorText(const std::string& text) {
     std::string report = SourceFileNames.empty()
                              ? text
                              : FormatText("%.99s:%d\n%s\n", ActiveFileName().c_str(), FileLineNo, text.c_str());
-    std::FILE* error_file = CreateErrorFile();
-    PutMessage(Screen(), report);
-    ShowErrorLine(Screen());
-    PutMessage(error_file, report);
+    int error_file = CreateErrorFile();
+    Put(ScreenFile, report);
+    ShowErrorLine(ScreenFile);
+    Put(error_file, report);
     ShowErrorLine(error_file);
     PrintWarnings(error_file);
-    PutMessage(error_file, "\n");
-    std::fclose(error_file);
+    Put(error_file, "\n");
+    CloseFile(error_file);
     FinishRun(1);
 }
 
 void ReportInternalErrorText(const std::string& text) {
-    PutMessage(Screen(), FormatMessage(MsgInternalError, ActiveFileName(), FileLineNo, text));
+    Put(ScreenFile, FormatMessage(MsgInternalError, ActiveFileName(), FileLineNo, text));
     WaitForEnter();
     EndProcess(1);
 }
@@ -88,17 +94,21 @@ void AddWarningText(const std::string& text) {
         PendingWarnings.push_back(std::move(warning));
 }
 
-int PrintWarnings(std::FILE* stream) {
-    for (const std::string& warning : PendingWarnings) PutMessage(stream ? stream : Screen(), warning);
+int PrintWarnings(int file) {
+    for (const std::string& warning : PendingWarnings) Put(file == 0 ? ScreenFile : file, warning);
     return int(PendingWarnings.size());
 }
 
-std::FILE* CreateErrorFile() {
-    std::FILE* file = std::fopen(ErrorFileName.c_str(), "w");
-    if (file) return file;
-    PutMessage(Screen(), MsgCantCreateErrorFile);
-    PutMessage(Screen(), ErrorFileName);
-    PutMessage(Screen(), "\n");
+int CreateErrorFile() {
+    object name = BytesToSequence(ErrorFileName.data(), ErrorFileName.size());
+    object mode = BytesToSequence("w", 1);
+    object file = OpenFile(name, mode);
+    release_object(name);
+    release_object(mode);
+    if (file >= 0) return file;
+    Put(ScreenFile, MsgCantCreateErrorFile);
+    Put(ScreenFile, ErrorFileName);
+    Put(ScreenFile, "\n");
     EndProcess(1);
 }
 

@@ -12,7 +12,6 @@
 // declared". Without arguments a text is used unchanged.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,22 @@ void AddWarning(const MessageArg& message, const Args&... args) {
     AddWarningText(FormatMessage(message, args...));
 }
 
-// Writes every pending warning to `stream` (nullptr: the screen, standard
-// error); returns how many there are.
-int PrintWarnings(std::FILE* stream = nullptr);
+// The file number of this area's screen, standard error.
+inline constexpr int ScreenFile = 2;
+
+// Writes every pending warning to file `file` (0: the screen); returns how
+// many there are.
+int PrintWarnings(int file = 0);
 
 // Writes the current source line (or message 20 at end of file) and the
-// caret line under the last byte scanned; nothing when no file is open.
-void ShowErrorLine(std::FILE* stream);
+// caret line under the last byte scanned to file `file`; nothing when no
+// source file is open.
+void ShowErrorLine(int file);
 
-// Creates vn.err for writing; when that fails shows message 19 and the name
-// and ends the process with exit code 1 at once.
-std::FILE* CreateErrorFile();
+// Opens vn.err for writing through open() and returns its file number; when
+// that fails shows message 19 and the name and ends the process with exit
+// code 1 at once.
+int CreateErrorFile();
 
 // Ends a run that stops before the hand-over: shows the warnings, waits for
 // Enter when there were warnings or errors, exits with `code`.

@@ -11,6 +11,7 @@
 #include "frontend/source_reader.h"
 #include "frontend/symbol_table.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 
 std::vector<std::string> SourceFileNames;
 int ActiveFileIndex = 1;

@@ -1,28 +1,109 @@
-// Line reading of source files, with the UTF-8 to CP866 transcoding of files
-// written by a UTF-8 editor.
+// Line reading of source files through the file services, with the UTF-8
+// to CP866 transcoding of files written by a UTF-8 editor.
 
 #include "frontend/source_reader.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <cstdint>
 #include <vector>
 
+#include "frontend/compile_errors.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
+#include "runtime/files.h"
 
 namespace {
 
-constexpr int kEndOfFileByte = 26;  // Ctrl-Z: text mode stops reading here
+constexpr int MsgCantOpen = 34;  // "can't open %s"
 
 struct SourceFile {
-    std::FILE* stream = nullptr;
-    bool transcode = false;  // the file is UTF-8 text that CP866 can hold
-    bool at_start = true;    // no line read yet (a byte-order mark may follow)
-    bool ended = false;      // Ctrl-Z or end of file seen
+    bool in_use = false;
+    std::string name;              // as given to OpenSourceFile, to open it again
+    int file = -1;                 // its file number while it holds a slot, else -1
+    std::int64_t resume_at = 0;    // where reading goes on once it is opened again
+    bool transcode = false;        // the file is UTF-8 text that CP866 can hold
+    bool at_start = true;          // no line read yet (a byte-order mark may follow)
 };
 
-// Index = handle; closed slots have no stream and are given out again.
-std::vector<SourceFile> open_files;
+// Index = handle; closed entries are given out again.
+std::vector<SourceFile> sources;
+
+// ---- the file services, called as a program calls them --------------------------
+
+object StringObject(const std::string& text) { return BytesToSequence(text.data(), text.size()); }
+
+// open(name, "r"): the file number, or -1.
+int OpenText(const std::string& name) {
+    object n = StringObject(name), mode = StringObject("r");
+    object file = OpenFile(n, mode);
+    release_object(n);
+    release_object(mode);
+    return int(file);
+}
+
+// gets(file) as bytes; false at end of file.
+bool ReadLine(int file, std::string& line) {
+    object got = GetLine(file);
+    if (!is_sequence(got)) return false;
+    line = CharacterString(got);
+    release_object(got);
+    return true;
+}
+
+// seek(file, position).
+void Seek(int file, std::int64_t position) {
+    SequenceBlock* argument = new_sequence(2);
+    elements(argument)[1] = file;
+    elements(argument)[2] = WholeNumber(position);
+    object s = make_sequence(argument);
+    machine_seek(s);
+    release_object(s);
+}
+
+// where(file).
+std::int64_t Where(int file) {
+    object position = machine_where(file);
+    std::int64_t at = get_machine_address("where", position);
+    release_object(position);
+    return at;
+}
+
+// Opens a regular file in text mode; the file number, or -1.
+int OpenRegularText(const std::string& name) {
+    if (name.size() > MAX_FILE_NAME) return -1;  // open() would refuse it as too long
+    int file = OpenText(name);
+    // Only regular files: a directory has no text, and a device or pipe
+    // could stream without end (and cannot be read twice for the check).
+    if (file >= 0 && !is_regular_file(FileTable[file].stream)) {
+        CloseFile(file);
+        return -1;
+    }
+    return file;
+}
+
+// ---- one slot for all source files ------------------------------------------------
+
+void SetAside(SourceFile& source) {
+    if (source.file < 0) return;
+    source.resume_at = Where(source.file);
+    CloseFile(source.file);
+    source.file = -1;
+}
+
+void SetAsideAll() {
+    for (SourceFile& source : sources) SetAside(source);
+}
+
+// Gives `source` the slot again, where its reading stopped.
+void TakeSlot(SourceFile& source) {
+    if (source.file >= 0) return;
+    SetAsideAll();
+    int file = OpenRegularText(source.name);
+    if (file < 0) ReportCompileError(MsgCantOpen, source.name);
+    Seek(file, source.resume_at);
+    source.file = file;
+}
+
+// ---- UTF-8 sources ---------------------------------------------------------------------
 
 // The CP866 byte of a decoded character, -1 when the code page lacks it.
 // Cyrillic letters are looked up directly; the rest through the table.
@@ -32,45 +113,31 @@ int Cp866Byte(char32_t c) {
     return cp866::from_unicode(c);
 }
 
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+bool StartsWithByteOrderMark(const std::string& line) { return line.starts_with("\xEF\xBB\xBF"); }
 
-bool StartsWithByteOrderMark(const unsigned char* s, std::size_t n) {
-    return n >= 3 && s[0] == kByteOrderMark[0] && s[1] == kByteOrderMark[1] && s[2] == kByteOrderMark[2];
-}
-
-// True when the text up to the first Ctrl-Z (all that text mode reads) is
-// UTF-8 with at least one non-ASCII character, each of which CP866 holds.
-// Reads the stream in blocks, carrying an unfinished sequence over.
-bool IsTranscodableUtf8(std::FILE* stream) {
-    unsigned char block[1 << 16];
-    std::size_t kept = 0;  // bytes of an unfinished sequence at block[0..kept)
+// True when the text (all that text mode reads of it) is UTF-8 with at least
+// one non-ASCII character, each of which CP866 holds. Lines end at LF, which
+// no UTF-8 sequence holds, so each line is checked on its own.
+bool IsTranscodableUtf8(int file) {
     bool first = true, non_ascii = false;
-    for (;;) {
-        std::size_t got = std::fread(block + kept, 1, sizeof block - kept, stream);
-        std::size_t n = kept + got;
+    std::string line;
+    while (ReadLine(file, line)) {
         std::size_t i = 0;
-        if (first && n >= 3) {
-            if (StartsWithByteOrderMark(block, n)) i = 3, non_ascii = true;
-            first = false;
-        }
-        while (i < n) {
-            if (block[i] == kEndOfFileByte) return non_ascii;
-            if (block[i] < 0x80) { ++i; continue; }
-            char32_t c = 0;
-            std::size_t len = cp866::decode_utf8(block + i, n - i, c);
-            if (len == 0) {
-                // A sequence cut by the block end is finished by the next read.
-                if (got != 0 && n - i < 4) break;
-                return false;
+        if (first && StartsWithByteOrderMark(line)) i = 3, non_ascii = true;
+        first = false;
+        while (i < line.size()) {
+            if (static_cast<unsigned char>(line[i]) < 0x80) {
+                ++i;
+                continue;
             }
-            if (Cp866Byte(c) < 0) return false;
+            char32_t c = 0;
+            std::size_t len = cp866::decode_utf8(line.data() + i, line.size() - i, c);
+            if (len == 0 || Cp866Byte(c) < 0) return false;
             non_ascii = true;
             i += len;
         }
-        if (got == 0) return i == n && non_ascii;
-        kept = n - i;
-        for (std::size_t k = 0; k < kept; ++k) block[k] = block[i + k];
     }
+    return non_ascii;
 }
 
 // Replaces each UTF-8 sequence of `line` by its CP866 byte. A sequence that
@@ -92,92 +159,45 @@ void TranscodeLine(std::string& line) {
     line.resize(out);
 }
 
-SourceFile* FileOf(int handle) {
-    if (handle < 0 || handle >= int(open_files.size()) || !open_files[handle].stream) return nullptr;
-    return &open_files[handle];
+SourceFile* SourceOf(int handle) {
+    if (handle < 0 || handle >= int(sources.size()) || !sources[handle].in_use) return nullptr;
+    return &sources[handle];
 }
 
 }  // namespace
 
 int OpenSourceFile(const std::string& name) {
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
-    if (!stream) return -1;
-    // Only regular files: a directory has no text, and a device or pipe
-    // could stream without end (and cannot be read twice for the check).
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(stream);
-        return -1;
-    }
-    SourceFile file{stream};
-    file.transcode = IsTranscodableUtf8(stream);
-    std::rewind(stream);
+    SetAsideAll();
+    int file = OpenRegularText(name);
+    if (file < 0) return -1;
+    SourceFile source{true, name, file};
+    source.transcode = IsTranscodableUtf8(file);
+    Seek(file, 0);
     std::size_t handle = 0;
-    while (handle < open_files.size() && open_files[handle].stream) ++handle;
-    if (handle == open_files.size()) open_files.emplace_back();
-    open_files[handle] = file;
+    while (handle < sources.size() && sources[handle].in_use) ++handle;
+    if (handle == sources.size()) sources.emplace_back();
+    sources[handle] = std::move(source);
     return int(handle);
 }
 
 bool ReadSourceLine(int handle, std::string& line) {
     line.clear();
-    SourceFile* file = FileOf(handle);
-    if (!file || file->ended) return false;
-    int c;
-    while ((c = std::getc(file->stream)) != EOF) {
-        if (c == kEndOfFileByte) {
-            file->ended = true;
-            break;
-        }
-        line.push_back(char(c));
-        if (c == '\n') break;
-    }
-    if (c == EOF) file->ended = true;
-    // Text mode: CR LF reads as LF.
-    if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
-    if (file->transcode) {
-        if (file->at_start && StartsWithByteOrderMark(reinterpret_cast<const unsigned char*>(line.data()), line.size()))
-            line.erase(0, 3);
+    SourceFile* source = SourceOf(handle);
+    if (!source) return false;
+    TakeSlot(*source);
+    if (!ReadLine(source->file, line)) return false;
+    if (source->transcode) {
+        if (source->at_start && StartsWithByteOrderMark(line)) line.erase(0, 3);
         TranscodeLine(line);
     }
-    file->at_start = false;
-    return !line.empty() || !file->ended;
+    source->at_start = false;
+    // Only a file holding nothing but the byte-order mark leaves an empty line.
+    return !line.empty();
 }
 
 void CloseSourceFile(int handle) {
-    if (SourceFile* file = FileOf(handle)) {
-        std::fclose(file->stream);
-        *file = SourceFile{};
+    if (SourceFile* source = SourceOf(handle)) {
+        if (source->file >= 0) CloseFile(source->file);
+        *source = SourceFile{};
     }
-}
-
-std::string Cp866Spelling(const std::string& host_name) {
-    std::string name;
-    for (std::size_t i = 0; i < host_name.size();) {
-        char32_t c = 0;
-        std::size_t len = cp866::decode_utf8(host_name.data() + i, host_name.size() - i, c);
-        int byte = len ? Cp866Byte(c) : -1;
-        if (byte < 0) return host_name;
-        name += char(byte);
-        i += len;
-    }
-    return name;
-}
-
-std::string HostSpelling(const std::string& name) {
-    std::string host;
-    for (char byte : name) {
-        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
-        if (c < 0x80) {
-            host += char(c);
-        } else if (c < 0x800) {
-            host += char(0xC0 | (c >> 6));
-            host += char(0x80 | (c & 0x3F));
-        } else {
-            host += char(0xE0 | (c >> 12));
-            host += char(0x80 | ((c >> 6) & 0x3F));
-            host += char(0x80 | (c & 0x3F));
-        }
-    }
-    return host;
 }

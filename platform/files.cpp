@@ -1,5 +1,6 @@
-// Host file services on Linux: /dev/tty for the console device, fcntl
-// record locks for byte ranges, readdir with fnmatch for directory listings.
+// Host file services on Linux: UTF-8 file names, /dev/tty for the console
+// device, fcntl record locks for byte ranges, readdir with fnmatch for
+// directory listings.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -12,6 +13,54 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/cp866.h"
+
+// ---- file names ------------------------------------------------------------------
+
+std::string Cp866Spelling(const std::string& host_name) {
+    std::string name;
+    for (std::size_t i = 0; i < host_name.size();) {
+        char32_t c = 0;
+        std::size_t len = cp866::decode_utf8(host_name.data() + i, host_name.size() - i, c);
+        int byte = len ? cp866::from_unicode(c) : -1;
+        if (byte < 0) return host_name;
+        name += char(byte);
+        i += len;
+    }
+    return name;
+}
+
+std::string HostSpelling(const std::string& name) {
+    std::string host;
+    for (char byte : name) {
+        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            host += char(c);
+        } else if (c < 0x800) {
+            host += char(0xC0 | (c >> 6));
+            host += char(0x80 | (c & 0x3F));
+        } else {
+            host += char(0xE0 | (c >> 12));
+            host += char(0x80 | ((c >> 6) & 0x3F));
+            host += char(0x80 | (c & 0x3F));
+        }
+    }
+    return host;
+}
+
+bool HasNonAscii(const std::string& name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+bool name_exists(const std::string& name) {
+    struct stat st;
+    return name.find('\0') == std::string::npos && lstat(name.c_str(), &st) == 0;
+}
+
+// ---- streams -------------------------------------------------------------------
+
 std::FILE* open_file_stream(const std::string& name, const char* mode) {
     std::FILE* stream = std::fopen(name.c_str(), mode);
     struct stat st;
@@ -20,6 +69,11 @@ std::FILE* open_file_stream(const std::string& name, const char* mode) {
         return nullptr;
     }
     return stream;
+}
+
+bool is_regular_file(std::FILE* stream) {
+    struct stat st;
+    return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::FILE* open_console_device(const char* mode) {

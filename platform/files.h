@@ -1,6 +1,7 @@
-// The host side of the file services: the console device, byte-range locks,
-// directory listings and the current directory. Streams themselves are the
-// C library's buffered streams; these calls cover what the C library lacks.
+// The host side of the file services: file names, the console device,
+// byte-range locks, directory listings and the current directory. Streams
+// themselves are the C library's buffered streams; these calls cover what the
+// C library lacks.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,29 @@
 #include <string>
 #include <vector>
 
+// ---- file names ------------------------------------------------------------------
+// The system's texts, file names among them, are CP866; this host spells file
+// names in UTF-8.
+
+// The CP866 spelling of a host name: a UTF-8 name whose non-ASCII characters
+// all exist in CP866 is transcoded, any other name is kept as it is.
+std::string Cp866Spelling(const std::string& host_name);
+// The host (UTF-8) spelling of a CP866 name.
+std::string HostSpelling(const std::string& name);
+// True when the name holds a byte above 127, so that its two spellings differ.
+bool HasNonAscii(const std::string& name);
+
+// True when something (a file, a directory, ...) exists under `name`.
+bool name_exists(const std::string& name);
+
+// ---- streams -------------------------------------------------------------------
+
 // A buffered stream on a named file for a C open mode, or nullptr. A
 // directory does not open, in any mode.
 std::FILE* open_file_stream(const std::string& name, const char* mode);
+// True when the stream reads or writes a regular file (not a device, pipe
+// or terminal).
+bool is_regular_file(std::FILE* stream);
 
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or

@@ -214,7 +214,7 @@ object WholeNumber(std::int64_t n) {
 object OpenFile(object name, object mode) {
     if (!is_sequence(mode)) ReportFailure(msg::OpenModeNotSequence);
     if (!is_sequence(name)) ReportFailure(msg::OpenNameNotSequence);
-    if (sequence_block(name)->length + 1 > 255) ReportFailure(msg::OpenNameTooLong);
+    if (std::size_t(sequence_block(name)->length) > MAX_FILE_NAME) ReportFailure(msg::OpenNameTooLong);
     if (sequence_block(mode)->length > 3) ReportFailure(msg::InvalidOpenMode);
     const std::string mode_text = CharacterString(mode);
     const OpenMode* how = std::find_if(std::begin(OpenModes), std::end(OpenModes),

@@ -72,6 +72,9 @@ object WholeNumber(std::int64_t n);
 
 // ---- built-in routines ------------------------------------------------------------
 
+// The longest name open() takes (in bytes as the program gives it).
+inline constexpr std::size_t MAX_FILE_NAME = 254;
+
 object OpenFile(object name, object mode);  // a file number, or -1
 void CloseFile(object file);
 object GetChar(object file);                // 0..255, or -1 at end of file

@@ -36,7 +36,7 @@ TEST_F(ScannerTest, TokenStreams) {
         {"a_b1 _c", {V, TK_ILLEGAL, V}},
         {"x -- comment ; y\ny", {V, V}},
         {"a-b--c\nd", {V, MINUS, V, V}},
-        {"a\rb c\nd", {V, V}},       // a CR ends the line
+        {"a\rb c\nd", {V, V, V}},    // text mode drops a CR: "ab c"
         {"#!/usr/bin/vnw x\ny", {V}},  // on line 1 of a file
         {"x", {V}},                  // no final LF
         {"x ` % ; @ \\ ^ | ~ \x1d y", {V, TK_ILLEGAL, TK_ILLEGAL, TK_ILLEGAL, TK_ILLEGAL, TK_ILLEGAL, TK_ILLEGAL,
@@ -210,7 +210,6 @@ TEST_F(ScannerTest, ScannerErrors) {
         {"\"a\tb\"", "tab character found in string - use \\t instead"},
         {"'\t'", "tab character found in string - use \\t instead"},
         {"x = \"abc\ny\"", "end of line reached with no closing \""},
-        {"x = \"abc\rd\"", "end of line reached with no closing \""},
         {"x\n#!/bin/sh", "#! may only be on the first line of a program"},
         {"#ff", "hex number not formed correctly"},
         {"# 1", "hex number not formed correctly"},

@@ -15,8 +15,10 @@
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
 #include "frontend/startup.h"
+#include "objects/allocator.h"
 #include "platform/cp866.h"
 #include "platform/terminal.h"
+#include "runtime/files.h"
 
 namespace {
 
@@ -172,7 +174,17 @@ TEST(Platform, InstallDirAndModuleName) {
 
 // ---- warnings --------------------------------------------------------------
 
-class Warnings : public ::testing::Test {
+// Warnings and reports are written through the file services, whose texts
+// are objects.
+class FileServicesReady : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool allocator_ready = (init_allocator(), true);
+        (void)allocator_ready;
+    }
+};
+
+class Warnings : public FileServicesReady {
 protected:
     void SetUp() override {
         ResetCompileErrors();
@@ -193,8 +205,12 @@ TEST_F(Warnings, DuplicatesDroppedAndListEndsWithNotice) {
     EXPECT_EQ(PendingWarnings[0], "Warning: w1\n");
     EXPECT_EQ(PendingWarnings[21], "Warning: w22\n");
     EXPECT_EQ(PendingWarnings[22], "Too many warnings - no more will be issued");
-    EXPECT_EQ(Captured([](std::FILE* f) { EXPECT_EQ(PrintWarnings(f), 23); }).substr(0, 24),
-              "Warning: w1\nWarning: w2\n");
+    std::string printed = Captured([](std::FILE* f) {
+        FileTable[3] = FileSlot{f, ACCESS_WRITE, true};  // file 3 open on the capture
+        EXPECT_EQ(PrintWarnings(3), 23);
+        FileTable[3] = FileSlot{nullptr, 0, false};
+    });
+    EXPECT_EQ(printed.substr(0, 24), "Warning: w1\nWarning: w2\n");
 }
 
 TEST_F(Warnings, NothingCollectedWhileOff) {
@@ -250,7 +266,7 @@ ChildResult RunChild(const std::function<void()>& body, const std::function<void
     return r;
 }
 
-class CompileError : public ::testing::Test {
+class CompileError : public FileServicesReady {
 protected:
     void SetUp() override {
         ResetCompileErrors();

@@ -295,7 +295,7 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
         {cp866_text, cp866_text},                       // CP866 itself
         {"пока €\n", "пока €\n"},                       // '€' is not in CP866: as it is
         {"\xEF\xBB\xBFx\n", "x\n"},
-        {"a\r\nb\rc\n", "a\nb\rc\n"},                   // CR LF reads as LF
+        {"a\r\nb\rc\r\r\n", "a\nbc\n"},               // text mode drops every CR
         {"a\nb\x1a" "c\nd\n", "a\nb"},                  // Ctrl-Z ends the file
         {"x\x1a\xFF", "x"},                             // bytes after Ctrl-Z are not looked at
         {std::string(65535, 'a') + "я\n", std::string(65535, 'a') + "я"_cp866 + "\n"},
