@@ -18,6 +18,7 @@
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
+#include "runtime/libraries.h"
 
 std::string CrashMessage;
 std::vector<std::int32_t> CrashRoutines;
@@ -320,29 +321,6 @@ void begin_report(const char* message) {
 
 // ---- crash routines --------------------------------------------------------------
 
-// Calls routine r once with 0 for each parameter through a stub
-// {PROC r 0... [result], CALL_BACK_RETURN}, as a call-back does: the current
-// instruction is pushed on the call stack for the time of the call, so a
-// failure inside shows the call-back marker. A procedure's result counts as 0.
-object call_crash_routine(SymbolRecord* r) {
-    std::vector<SymbolRecord> values(std::size_t(r->parameter_count) + 1);
-    for (SymbolRecord& v : values) {
-        v.value = 0;
-        v.mode = MODE_TEMPORARY;
-        v.name = "<no-name>";
-    }
-    std::vector<ILWord> stub{PROC, reinterpret_cast<ILWord>(r)};
-    for (std::int32_t i = 0; i < r->parameter_count; ++i) stub.push_back(reinterpret_cast<ILWord>(&values[i]));
-    if (r->token != TK_PROC_NAME) stub.push_back(reinterpret_cast<ILWord>(&values.back()));
-    stub.push_back(CALL_BACK_RETURN);
-
-    CallStack& stack = ExecutorCallStack;
-    *stack.top++ = reinterpret_cast<std::intptr_t>(CurrentInstruction);
-    execute(stub.data());
-    CurrentInstruction = reinterpret_cast<ILWord*>(*--stack.top);
-    return values.back().value;
-}
-
 // Once per process, last registered first; a result other than 0 ends the
 // series. Like every call-back, none runs once the run has begun to end.
 // The series is the routines registered when it starts: one that a crash
@@ -356,7 +334,8 @@ void run_crash_routines() {
     CurrentInstruction = nullptr;
     const std::vector<std::int32_t> series = CrashRoutines;
     for (auto id = series.rbegin(); id != series.rend(); ++id) {
-        object result = call_crash_routine(RoutineIds.routine(*id));
+        // Each is called with 0 for every parameter; a procedure's result counts as 0.
+        object result = RoutineStub(RoutineIds.routine(*id)).call();
         bool zero = result == 0 || (is_atom_block(result) && atom_value(result) == 0.0);
         release_object(result);
         if (!zero) break;

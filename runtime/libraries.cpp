@@ -225,56 +225,26 @@ object CallCRoutine(object number, object arguments, bool wants_value) {
 
 // ---- call-backs ---------------------------------------------------------------------
 
-// One call-back entry point: the IL stub {PROC r a1..an [result],
-// CALL_BACK_RETURN} and the temporary symbols that receive the arguments and
-// the result. Stubs live until the process ends.
-struct CallBackStub {
-    SymbolRecord* routine;
-    std::vector<SymbolRecord> values;  // the arguments, then the result
-    std::vector<ILWord> code;
+// One call-back entry point; entries live until the process ends.
+struct CallBackEntry {
+    explicit CallBackEntry(SymbolRecord* r) : stub(r), thread(std::this_thread::get_id()) {}
+    RoutineStub stub;
     std::thread::id thread;  // the interpreter's
 };
 
-std::vector<std::unique_ptr<CallBackStub>> CallBackStubs;
+std::vector<std::unique_ptr<CallBackEntry>> CallBackEntries;
 
-std::unique_ptr<CallBackStub> MakeStub(SymbolRecord* r) {
-    auto stub = std::make_unique<CallBackStub>();
-    stub->routine = r;
-    stub->thread = std::this_thread::get_id();
-    stub->values.resize(std::size_t(r->parameter_count) + 1);
-    for (SymbolRecord& v : stub->values) {
-        v.value = 0;
-        v.mode = MODE_TEMPORARY;
-        v.name = "<no-name>";
-    }
-    stub->code = {PROC, reinterpret_cast<ILWord>(r)};
-    for (std::int32_t i = 0; i < r->parameter_count; ++i)
-        stub->code.push_back(reinterpret_cast<ILWord>(&stub->values[std::size_t(i)]));
-    stub->code.push_back(reinterpret_cast<ILWord>(&stub->values.back()));  // functions and types only
-    stub->code.push_back(CALL_BACK_RETURN);
-    return stub;
-}
-
-// The call-back entry: the arguments become the routine's, the executor runs
-// the stub on top of the interrupted call's frames, and the result goes back
-// to the C caller as a machine integer. The word below the stub's frame is
-// the instruction that was running, which the traceback continues from.
+// The call-back entry: the arguments become the routine's and its result
+// goes back to the C caller as a machine integer.
 std::int64_t RunCallBack(void* data, const std::uint64_t* arguments, int count) {
-    auto* stub = static_cast<CallBackStub*>(data);
+    auto* entry = static_cast<CallBackEntry*>(data);
     // Nothing runs once the run is ending, nor for a caller on another thread.
-    if (RunEnding || std::this_thread::get_id() != stub->thread) return 0;
-    for (int i = 0; i < count; ++i) {
-        object& slot = stub->values[std::size_t(i)].value;
-        const object old = slot;
-        slot = Unsigned64Value(arguments[i]);
-        release_object(old);
-    }
-    CallStack& stack = ExecutorCallStack;
-    if (stack.top >= stack.limit) stack.grow();
-    *stack.top++ = reinterpret_cast<std::intptr_t>(CurrentInstruction);
-    execute(stub->code.data());
-    CurrentInstruction = reinterpret_cast<ILWord*>(*--stack.top);
-    return get_machine_address("call-back", stub->values.back().value);
+    if (RunEnding || std::this_thread::get_id() != entry->thread) return 0;
+    for (int i = 0; i < count; ++i) entry->stub.set_argument(i, Unsigned64Value(arguments[i]));
+    const object result = entry->stub.call();
+    const std::int64_t value = get_machine_address("call-back", result);
+    release_object(result);
+    return value;
 }
 
 }  // namespace
@@ -366,10 +336,43 @@ object machine_call_back(object argument) {
     if (r->token == TK_PROC_NAME) ReportFailure(msg::CallBackProcedure);
     if (!cdecl && r->parameter_count > STANDARD_CALL_BACK_PARAMETERS) ReportFailure(msg::CallBackTooMany);
 
-    CallBackStubs.push_back(MakeStub(r));
-    void* entry = MakeCallBack(r->parameter_count, RunCallBack, CallBackStubs.back().get());
+    CallBackEntries.push_back(std::make_unique<CallBackEntry>(r));
+    void* entry = MakeCallBack(r->parameter_count, RunCallBack, CallBackEntries.back().get());
     if (!entry) fail_out_of_memory();
     return AddressValue(entry);
+}
+
+// ---- calls from outside the IL ------------------------------------------------------------
+
+RoutineStub::RoutineStub(SymbolRecord* r) : values_(std::size_t(r->parameter_count) + 1) {
+    for (SymbolRecord& v : values_) {
+        v.value = 0;
+        v.mode = MODE_TEMPORARY;
+        v.name = "<no-name>";
+    }
+    code_ = {PROC, reinterpret_cast<ILWord>(r)};
+    for (std::int32_t i = 0; i < r->parameter_count; ++i)
+        code_.push_back(reinterpret_cast<ILWord>(&values_[std::size_t(i)]));
+    if (r->token != TK_PROC_NAME) code_.push_back(reinterpret_cast<ILWord>(&values_.back()));
+    code_.push_back(CALL_BACK_RETURN);
+}
+
+void RoutineStub::set_argument(std::int32_t i, object value) {
+    object& slot = values_[std::size_t(i)].value;
+    const object old = slot;
+    slot = value;
+    release_object(old);
+}
+
+object RoutineStub::call() {
+    CallStack& stack = ExecutorCallStack;
+    if (stack.top >= stack.limit) stack.grow();
+    *stack.top++ = reinterpret_cast<std::intptr_t>(CurrentInstruction);
+    execute(code_.data());
+    CurrentInstruction = reinterpret_cast<ILWord*>(*--stack.top);
+    const object result = values_.back().value;
+    values_.back().value = 0;
+    return result;
 }
 
 // ---- the executor's entry points ------------------------------------------------------
