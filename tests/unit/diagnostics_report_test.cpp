@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "diagnostics/exit.h"
 #include "diagnostics/failure.h"
@@ -18,17 +19,22 @@ namespace {
 
 const std::string PressEnter = "\n\nPress Enter...\n";
 
-// A report file of the test's own, removed before it runs.
+// A report file of the test's own, removed before and after it runs.
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One file per test, since tests may run side by side.
+        // One file per test and process, since tests (also of other builds)
+        // may run side by side.
         path_ = ::testing::TempDir() + "diagnostics_report_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(::getpid()) + ".err";
         std::remove(path_.c_str());
         UiLanguage = 1;
     }
-    void TearDown() override { UiLanguage = 1; }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        UiLanguage = 1;
+    }
 
     // Points the report at the test's file (inside the dying child).
     void use_report_file() const { CrashFileName = path_.c_str(); }
