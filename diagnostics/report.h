@@ -65,5 +65,6 @@ enum MathErrorKind {
     MATH_PARTIAL_LOSS = 6,
 };
 // Fails with "math function %s error", naming the kind ("internal" for an
-// unknown one).
+// unknown one). The object core calls it when a math-library call reports
+// an error.
 [[noreturn]] void MathErrorHook(int kind);
