@@ -2,7 +2,6 @@
 
 #include "frontend/source_files.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -113,17 +112,15 @@ int ReadNamespace() {
 
 // Opens directory_part + name. The compiler holds every name in CP866 (the
 // names written in source files, typed at the console, and the host's names
-// converted when they came in); this host spells file names in UTF-8. A path
-// with Cyrillic letters is tried as held, then in its host spelling, then with
-// only `name` in its host spelling (for a directory CP866 cannot spell), so
-// that "include модуль.vn" finds the file the host named.
+// converted when they came in); this host spells file names in UTF-8. open()
+// tries a path as held and then in its host spelling, so that
+// "include модуль.vn" finds the file the host named; a directory that CP866
+// cannot spell is kept in its host spelling, so then only `name` is spelled
+// for the host.
 int OpenWrittenName(const std::string& directory_part, const std::string& name) {
-    const std::string path = directory_part + name;
-    int handle = OpenSourceFile(path);
-    auto non_ascii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-    if (handle >= 0 || std::none_of(path.begin(), path.end(), non_ascii)) return handle;
-    handle = OpenSourceFile(HostSpelling(path));
-    if (handle < 0) handle = OpenSourceFile(directory_part + HostSpelling(name));
+    int handle = OpenSourceFile(directory_part + name);
+    if (handle < 0 && !directory_part.empty() && HasNonAscii(name))
+        handle = OpenSourceFile(directory_part + HostSpelling(name));
     return handle;
 }
 

@@ -4,6 +4,9 @@
 // drops carriage returns and stops at byte 26, writing passes bytes as they
 // are. Two one-entry caches remember the slot last read and the slot last
 // written, so a loop of getc or puts on one file skips the number check.
+// Names go to the host in the program's CP866 spelling or in the host's
+// UTF-8 one (Spellings below); names that come from the host are given to the
+// program in CP866.
 #include "runtime/files.h"
 
 #include <strings.h>
@@ -135,6 +138,39 @@ std::string NameBytes(object name) {
     return is_sequence(name) ? CharacterString(name) : std::string(1, char(ByteOf(name)));
 }
 
+// File names at the host boundary. A program's names are CP866 like all its
+// texts, but this host spells names in UTF-8: a name with Cyrillic letters
+// is the file the user sees under its UTF-8 spelling. The spellings a name
+// is tried in: as written, then (when it has bytes above 127 and does not
+// read as UTF-8 already, as a name taken from the command line does) its
+// host spelling.
+std::vector<std::string> Spellings(const std::string& name) {
+    if (!HasNonAscii(name) || Cp866Spelling(name) != name) return {name};
+    return {name, HostSpelling(name)};
+}
+
+// The first spelling that `attempt` succeeds with.
+template <typename Attempt>
+bool TrySpellings(const std::string& name, Attempt attempt) {
+    for (const std::string& spelling : Spellings(name))
+        if (attempt(spelling)) return true;
+    return false;
+}
+
+// Opens an existing file under the first spelling that names one. A mode
+// that creates the file makes a missing one under the host spelling, which
+// is what the user's other programs show.
+std::FILE* OpenSpelled(const std::string& name, const OpenMode& how) {
+    const std::vector<std::string> spellings = Spellings(name);
+    const bool creates = how.mode[0] == 'w' || how.mode[0] == 'a';
+    for (const std::string& spelling : spellings) {
+        if (creates && spelling != spellings.back() && !name_exists(spelling)) continue;
+        if (std::FILE* stream = open_file_stream(spelling, how.stream_mode)) return stream;
+        if (creates) return nullptr;  // it exists under this spelling and would not open
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 FileSlot FileTable[FILE_TABLE_SIZE] = {
@@ -235,7 +271,7 @@ object OpenFile(object name, object mode) {
         ConsoleDeviceOpened = true;
         stream = open_console_device(how->stream_mode);
     } else {
-        stream = open_file_stream(file_name, how->stream_mode);
+        stream = OpenSpelled(file_name, *how);
     }
     if (!stream) return -1;
     FileTable[n] = FileSlot{stream, how->access, how->text};
@@ -346,7 +382,8 @@ object machine_dir(object name) {
     if (kept > 0 && bytes[kept - 1] != ':') bytes.resize(kept);
 
     std::vector<DirectoryEntry> entries;
-    if (!list_directory(bytes, entries)) return -1;
+    if (!TrySpellings(bytes, [&](const std::string& spelling) { return list_directory(spelling, entries); }))
+        return -1;
     SequenceBlock* result = new_sequence(std::int32_t(entries.size()));
     object* slot = elements(result);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -358,7 +395,8 @@ object machine_dir(object name) {
             if (set) attributes += letter;
         SequenceBlock* fields = new_sequence(9);
         object* f = elements(fields);
-        f[1] = BytesToSequence(e.name.data(), e.name.size());
+        const std::string name = Cp866Spelling(e.name);  // a program's names are CP866
+        f[1] = BytesToSequence(name.data(), name.size());
         f[2] = BytesToSequence(attributes.data(), attributes.size());
         f[3] = WholeNumber(std::int64_t(e.size));
         const int numbers[] = {e.year, e.month, e.day, e.hour, e.minute, e.second};
@@ -371,11 +409,12 @@ object machine_dir(object name) {
 object machine_current_dir() {
     std::string directory;
     if (!current_directory(directory, 256)) ReportFailure(msg::NoCurrentDirectory);
+    directory = Cp866Spelling(directory);
     return BytesToSequence(directory.data(), directory.size());
 }
 
 object machine_chdir(object name) {
-    return change_directory(NameBytes(name)) ? 1 : 0;
+    return TrySpellings(NameBytes(name), change_directory) ? 1 : 0;
 }
 
 // ---- the executor's entries --------------------------------------------------------------

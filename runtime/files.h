@@ -75,7 +75,10 @@ object WholeNumber(std::int64_t n);
 // The longest name open() takes (in bytes as the program gives it).
 inline constexpr std::size_t MAX_FILE_NAME = 254;
 
-object OpenFile(object name, object mode);  // a file number, or -1
+// A file number, or -1. A name with Cyrillic letters opens an existing file
+// under its CP866 spelling or else its UTF-8 one; a file that "w" or "a"
+// creates gets the UTF-8 spelling.
+object OpenFile(object name, object mode);
 void CloseFile(object file);
 object GetChar(object file);                // 0..255, or -1 at end of file
 object GetLine(object file);                // the line with its line feed, or -1

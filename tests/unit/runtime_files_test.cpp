@@ -62,6 +62,36 @@ TEST_F(FilesTest, MissingFileGivesMinusOneAndLeavesTheSlotFree) {
     EXPECT_EQ(OpenFile(str(std::string(254, 'n')), str("r")), -1);
 }
 
+// A name with Cyrillic letters, given in CP866, reaches this UTF-8 host in
+// either spelling: an existing file under the one it has, a new file under
+// the UTF-8 one; a name that already reads as UTF-8 is kept as it is.
+TEST_F(FilesTest, CyrillicNamesInBothSpellings) {
+    const std::string cp866 = "файл"_cp866, utf8 = "файл";
+    struct Case {
+        std::string existing;  // the name a file already has ("" for none)
+        std::string given;     // the name open() gets
+        const char* mode;
+        std::string written;   // the name whose file holds "x" afterwards
+    } cases[] = {
+        {utf8, cp866, "r", utf8},    {cp866, cp866, "r", cp866},  {utf8, cp866, "u", utf8},
+        {"", cp866, "w", utf8},      {cp866, cp866, "w", cp866},  {utf8, cp866, "a", utf8},
+        {"", utf8, "w", utf8},       {utf8, utf8, "r", utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.given);
+        std::filesystem::remove(path(cp866));
+        std::filesystem::remove(path(utf8));
+        if (!c.existing.empty()) write_file(c.existing, "x");
+        object f = open(c.given, c.mode);
+        ASSERT_EQ(f, 3);
+        if (FileTable[3].access & ACCESS_WRITE) PutText(f, str("x"));
+        CloseFile(f);
+        EXPECT_EQ(read_file(c.written).substr(0, 1), "x");
+        EXPECT_EQ(std::filesystem::exists(path(c.written == utf8 ? cp866 : utf8)), false);
+    }
+    EXPECT_EQ(open("нет"_cp866, "r"), -1);
+}
+
 TEST_F(FilesDeathTest, OpenArgumentErrors) {
     EXPECT_FAILS_WITH(OpenFile(5, 6), "open mode must be a sequence", "режим открытия файла должен задаваться в ряде"_cp866);
     EXPECT_FAILS_WITH(OpenFile(5, str("r")), "device or file name must be a sequence",
