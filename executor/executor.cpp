@@ -84,6 +84,14 @@ static inline object general_binary(int op, object a, object b) {
     return apply_binary(op, a, b);
 }
 
+// An AtomBlock with reference count 1 that no variable holds, or 0. A
+// comparison whose temporary held the only reference to a block keeps the
+// block here instead of freeing it, and the next double result that cannot
+// reuse its target's block takes it, so a loop like
+//     while x * x + y * y <= 4.0 do
+// allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
+static object SpareAtom = 0;
+
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
 // float-heavy loops; the operands were read before, so t = t * t is safe.
@@ -93,7 +101,26 @@ static inline void store_double(ILWord target, double d) {
         atom_block(t)->value = d;
         return;
     }
-    store(target, new_double(d));
+    object box = SpareAtom;
+    if (box) {
+        SpareAtom = 0;
+        atom_block(box)->value = d;
+    } else {
+        box = new_double(d);
+    }
+    store(target, box);
+}
+
+// t <- the 0 or 1 of a comparison; a block only t held becomes the spare.
+static inline void store_truth(ILWord target, object r) {
+    object& slot = value_of(target);
+    object t = slot;
+    if (is_atom_block(t) && reference_count(t) == 1 && !SpareAtom) {
+        SpareAtom = t;
+        slot = r;
+        return;
+    }
+    store(target, r);
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -201,6 +228,14 @@ void execute(ILWord* start) {
         store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : general_binary(name, a, b)); \
         NEXT(4);                                                                            \
     }
+// An instruction of `words` words whose target (operand word `target`) now
+// holds an atom: an ATOM_CHECK of that target right after it cannot fail and
+// is stepped over.
+#define NEXT_AFTER_ATOM(words, target)                                        \
+    do {                                                                      \
+        if (pc[words] == ATOM_CHECK && pc[words + 1] == pc[target]) NEXT(words + 2); \
+        NEXT(words);                                                          \
+    } while (0)
 // The same for +, -, * and /: two atoms are combined here and stored through
 // store_double when `allowed` holds (a divisor of 0 fails in apply_binary).
 #define ARITHMETIC(name, integer_entry, op, allowed)                                         \
@@ -208,8 +243,37 @@ void execute(ILWord* start) {
         object a = A, b = B;                                                                \
         if (is_integer(a) && is_integer(b)) store(pc[3], integer_entry(a, b));               \
         else if (!is_sequence(a) && !is_sequence(b) && (allowed)) store_double(pc[3], as_double(a) op as_double(b)); \
-        else store(pc[3], apply_binary(name, a, b));                                        \
-        NEXT(4);                                                                            \
+        else {                                                                              \
+            store(pc[3], apply_binary(name, a, b));                                         \
+            NEXT(4);                                                                        \
+        }                                                                                   \
+        NEXT_AFTER_ATOM(4, 3);                                                              \
+    }
+// t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
+// when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
+// branch is taken here (t still receives the result, for the traceback).
+#define COMPARISON(name, integer_op, real_test)                                             \
+    op_##name : {                                                                           \
+        object a = A, b = B;                                                                \
+        object r;                                                                           \
+        if (is_integer(a) && is_integer(b)) r = a integer_op b;                             \
+        else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
+        else {                                                                              \
+            store(pc[3], apply_binary(name, a, b));                                         \
+            NEXT(4);                                                                        \
+        }                                                                                   \
+        store_truth(pc[3], r);                                                              \
+        ILWord t = pc[3];                                                                   \
+        pc += 4;                                                                            \
+        if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
+            if (r) NEXT(3);                                                                 \
+            JUMP(pc[2]);                                                                    \
+        }                                                                                   \
+        if (*pc == SC1_AND_IF && pc[1] == t) {                                              \
+            if (r) NEXT(4);                                                                 \
+            JUMP(pc[3]);                                                                    \
+        }                                                                                   \
+        DISPATCH();                                                                         \
     }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
@@ -222,7 +286,7 @@ void execute(ILWord* start) {
 // whose operands are known integers and take the first test. Two atoms
 // compare as doubles; sequences compare element-wise and the result must be
 // an atom.
-#define COMPARE_IFW(name, op)                                                    \
+#define COMPARE_IFW(name, op, real_test)                                         \
     op_##name##_IFW_I:                                                           \
     op_##name##_IFW : {                                                          \
         object a = A, b = B;                                                     \
@@ -230,7 +294,7 @@ void execute(ILWord* start) {
         if (is_integer(a) && is_integer(b)) {                                    \
             holds = a op b;                                                      \
         } else if (!is_sequence(a) && !is_sequence(b)) {                         \
-            holds = OperationTable[name].real(as_double(a), as_double(b)) != 0;  \
+            holds = real_test(as_double(a), as_double(b));                       \
         } else {                                                                 \
             object r = apply_binary(name, a, b);                                 \
             holds = condition(r);                                                \
@@ -275,12 +339,12 @@ op_END_PARAM_CHECK:
     BINARY(AND_BITS, integer_and_bits)
     BINARY(OR_BITS, integer_or_bits)
     BINARY(XOR_BITS, integer_xor_bits)
-    BINARY(LESS, integer_less)
-    BINARY(GREATEREQ, integer_greatereq)
-    BINARY(EQUALS, integer_equals)
-    BINARY(NOTEQ, integer_noteq)
-    BINARY(LESSEQ, integer_lesseq)
-    BINARY(GREATER, integer_greater)
+    COMPARISON(LESS, <, real_less)
+    COMPARISON(GREATEREQ, >=, real_greatereq)
+    COMPARISON(EQUALS, ==, real_equals)
+    COMPARISON(NOTEQ, !=, real_noteq)
+    COMPARISON(LESSEQ, <=, real_lesseq)
+    COMPARISON(GREATER, >, real_greater)
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
@@ -351,11 +415,12 @@ op_ASSIGN: {
         // An atom goes into the target's own block rather than being shared,
         // so that arithmetic on either variable can keep reusing its block.
         atom_block(t)->value = atom_value(a);
-        NEXT(3);
+        NEXT_AFTER_ATOM(3, 2);
     }
     add_reference(a);
     store(pc[2], a);
-    NEXT(3);
+    if (is_sequence(a)) NEXT(3);
+    NEXT_AFTER_ATOM(3, 2);
 }
 op_RHS_SUBS_I: {
     object s = subscripted(A, msg::SubscriptAtomReading);
@@ -503,12 +568,12 @@ op_ELSE:
 op_EXIT:
     JUMP(pc[1]);
 
-    COMPARE_IFW(LESS, <)
-    COMPARE_IFW(GREATEREQ, >=)
-    COMPARE_IFW(EQUALS, ==)
-    COMPARE_IFW(NOTEQ, !=)
-    COMPARE_IFW(LESSEQ, <=)
-    COMPARE_IFW(GREATER, >)
+    COMPARE_IFW(LESS, <, real_less)
+    COMPARE_IFW(GREATEREQ, >=, real_greatereq)
+    COMPARE_IFW(EQUALS, ==, real_equals)
+    COMPARE_IFW(NOTEQ, !=, real_noteq)
+    COMPARE_IFW(LESSEQ, <=, real_lesseq)
+    COMPARE_IFW(GREATER, >, real_greater)
 
     // ---- short-circuit and / or ----
 op_SC1_AND:
@@ -739,6 +804,8 @@ op_ABORT: {
 #undef C
 #undef BINARY
 #undef ARITHMETIC
+#undef NEXT_AFTER_ATOM
+#undef COMPARISON
 #undef UNARY
 #undef COMPARE_IFW
 #undef RESULT

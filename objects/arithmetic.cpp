@@ -116,15 +116,14 @@ struct TableRow {
     OperationRow row;
 };
 
-// The comparisons of doubles are written so that a NaN operand gives LESS,
-// EQUALS and LESSEQ 1, and GREATEREQ, NOTEQ and GREATER 0.
+// The comparisons of doubles are those of arithmetic.h.
 constexpr TableRow kRows[] = {
-    {LESS, {integer_less, [](double x, double y) -> object { return !(x >= y); }}},
-    {GREATEREQ, {integer_greatereq, [](double x, double y) -> object { return x >= y; }}},
-    {EQUALS, {integer_equals, [](double x, double y) -> object { return !(x < y || x > y); }}},
-    {NOTEQ, {integer_noteq, [](double x, double y) -> object { return x < y || x > y; }}},
-    {LESSEQ, {integer_lesseq, [](double x, double y) -> object { return !(x > y); }}},
-    {GREATER, {integer_greater, [](double x, double y) -> object { return x > y; }}},
+    {LESS, {integer_less, [](double x, double y) -> object { return real_less(x, y); }}},
+    {GREATEREQ, {integer_greatereq, [](double x, double y) -> object { return real_greatereq(x, y); }}},
+    {EQUALS, {integer_equals, [](double x, double y) -> object { return real_equals(x, y); }}},
+    {NOTEQ, {integer_noteq, [](double x, double y) -> object { return real_noteq(x, y); }}},
+    {LESSEQ, {integer_lesseq, [](double x, double y) -> object { return real_lesseq(x, y); }}},
+    {GREATER, {integer_greater, [](double x, double y) -> object { return real_greater(x, y); }}},
     // -0.0 == 0.0, so negative zero is false; a NaN is true.
     {NOT, {integer_not, [](double x, double) -> object { return x == 0.0; }}},
     {AND, {integer_and, [](double x, double y) -> object { return x != 0.0 && y != 0.0; }}},

@@ -102,6 +102,15 @@ inline object integer_noteq(object a, object b) { return a != b; }
 inline object integer_lesseq(object a, object b) { return a <= b; }
 inline object integer_greater(object a, object b) { return a > b; }
 
+// Comparisons of two doubles, written so that a NaN operand makes LESS,
+// EQUALS and LESSEQ hold and GREATEREQ, NOTEQ and GREATER fail.
+inline bool real_less(double x, double y) { return !(x >= y); }
+inline bool real_greatereq(double x, double y) { return x >= y; }
+inline bool real_equals(double x, double y) { return !(x < y || x > y); }
+inline bool real_noteq(double x, double y) { return x < y || x > y; }
+inline bool real_lesseq(double x, double y) { return !(x > y); }
+inline bool real_greater(double x, double y) { return x > y; }
+
 inline object integer_not(object a, object = 0) { return a == 0; }
 inline object integer_and(object a, object b) { return a != 0 && b != 0; }
 inline object integer_or(object a, object b) { return a != 0 || b != 0; }
