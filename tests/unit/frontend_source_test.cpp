@@ -239,6 +239,19 @@ TEST_F(SourceFilesTest, ThirtyNestedIncludesAndNoMore) {
     EXPECT_NE(report.find("f30.vn:1\nincludes are nested too deeply\n"), std::string::npos) << report;
 }
 
+// An including file gives up its file slot while the included one is read
+// and is opened again where it stopped; gone by then, it is a compile error
+// rather than a program cut short.
+TEST_F(SourceFilesTest, IncludingFileGoneWhenItsTurnComesBack) {
+    Write("lib.vn", "x\n");
+    std::string report = CompileErrorReport([&] {
+        StartSource("include lib.vn\ny\n");
+        std::remove((dir_ + "/main.vnw").c_str());
+        ScanProgram();
+    });
+    EXPECT_NE(report.find("can't open " + dir_ + "/main.vnw\n"), std::string::npos) << report;
+}
+
 TEST_F(SourceFilesTest, AtMost255Files) {
     std::string main;
     for (int k = 1; k < MaxFileNumber - 1; ++k) {
