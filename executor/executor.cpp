@@ -229,8 +229,8 @@ void execute(ILWord* start) {
         NEXT(4);                                                                            \
     }
 // An instruction of `words` words whose target (operand word `target`) now
-// holds an atom: an ATOM_CHECK of that target right after it cannot fail and
-// is stepped over.
+// holds an AtomBlock: an ATOM_CHECK of that target right after it cannot fail
+// and is stepped over.
 #define NEXT_AFTER_ATOM(words, target)                                        \
     do {                                                                      \
         if (pc[words] == ATOM_CHECK && pc[words + 1] == pc[target]) NEXT(words + 2); \
@@ -241,13 +241,16 @@ void execute(ILWord* start) {
 #define ARITHMETIC(name, integer_entry, op, allowed)                                         \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
-        if (is_integer(a) && is_integer(b)) store(pc[3], integer_entry(a, b));               \
-        else if (!is_sequence(a) && !is_sequence(b) && (allowed)) store_double(pc[3], as_double(a) op as_double(b)); \
-        else {                                                                              \
-            store(pc[3], apply_binary(name, a, b));                                         \
+        if (is_integer(a) && is_integer(b)) {                                               \
+            store(pc[3], integer_entry(a, b));                                              \
             NEXT(4);                                                                        \
         }                                                                                   \
-        NEXT_AFTER_ATOM(4, 3);                                                              \
+        if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
+            store_double(pc[3], as_double(a) op as_double(b));                              \
+            NEXT_AFTER_ATOM(4, 3);                                                          \
+        }                                                                                   \
+        store(pc[3], apply_binary(name, a, b));                                             \
+        NEXT(4);                                                                            \
     }
 // t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
 // when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
@@ -419,8 +422,7 @@ op_ASSIGN: {
     }
     add_reference(a);
     store(pc[2], a);
-    if (is_sequence(a)) NEXT(3);
-    NEXT_AFTER_ATOM(3, 2);
+    NEXT(3);
 }
 op_RHS_SUBS_I: {
     object s = subscripted(A, msg::SubscriptAtomReading);
@@ -668,7 +670,10 @@ op_ENDFOR_DOWN: {
 
     // ---- calls and returns ----
 op_PROC:
+    // A routine with a declared integer parameter starts with its
+    // INTEGER_CHECK, which an integer argument passes at once.
     pc = call_proc_instruction(pc);
+    if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(2);
     DISPATCH();
 op_CALL_PROC:
     pc = call_by_routine_id(pc, false);
