@@ -206,10 +206,15 @@ void execute(ILWord* start) {
         if (std::uintptr_t(*pc - 1) >= std::uintptr_t(MAX_OPCODE)) goto bad_opcode; \
         goto* handlers[*pc];                                            \
     } while (0)
-#define NEXT(words) \
-    do {            \
-        pc += words; \
-        DISPATCH(); \
+// The next instruction of the same code needs no bounds test: the hand-over
+// checked the opcode at every instruction boundary and that the code does not
+// run off its end (convert_code), and run-time rewrites store valid opcodes.
+// Jumps, calls and returns keep the test.
+#define NEXT(words)                \
+    do {                           \
+        pc += words;               \
+        CurrentInstruction = pc;   \
+        goto* handlers[*pc];       \
     } while (0)
 #define JUMP(word)              \
     do {                        \

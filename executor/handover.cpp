@@ -170,6 +170,7 @@ void convert_code(ILWord* p) {
         if (j < 1 || j > len) bad_il(i, j, len);
         p[at] = reinterpret_cast<ILWord>(&p[j]);
     };
+    std::int32_t last = 0;  // where the last instruction starts
     for (std::int32_t i = 1; i <= len;) {
         ILWord op = p[i];
         if (op < 1 || op > MAX_OPCODE) bad_il(i, op, len);
@@ -204,8 +205,15 @@ void convert_code(ILWord* p) {
             }
         }
         check_operands(p, i);
+        last = i;
         i = at;
     }
+    // The executor steps from one instruction to the next without testing the
+    // opcode again, which is sound only because every boundary was checked
+    // above and the last instruction never continues past the end.
+    static constexpr int enders[] = {RETURNP, RETURNF, RETURNT, BADRETURNF, ENDWHILE, ELSE, EXIT, CALL_BACK_RETURN, ABORT};
+    if (!last || std::find(std::begin(enders), std::end(enders), p[last]) == std::end(enders))
+        bad_il(last, last ? p[last] : 0, len);
 }
 
 // ---- backend -----------------------------------------------------------------

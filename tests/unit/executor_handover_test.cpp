@@ -90,6 +90,12 @@ TEST_F(HandOver, ConversionRejectsBadIl) {
     EXPECT_RUN_FAILS(convert_code(wild_jump.data()), "BAD IL OPCODE");
     std::vector<ILWord> cut_short = {2, ASSIGN, x};
     EXPECT_RUN_FAILS(convert_code(cut_short.data()), "BAD IL OPCODE");
+    // The executor steps to the next instruction untested, so code must not
+    // run off its end.
+    std::vector<ILWord> runs_off = {3, ASSIGN, x, x};
+    EXPECT_RUN_FAILS(convert_code(runs_off.data()), "BAD IL OPCODE: i is 1, word is 18, len is 3");
+    std::vector<ILWord> empty = {0};
+    EXPECT_RUN_FAILS(convert_code(empty.data()), "BAD IL OPCODE: i is 0, word is 0, len is 0");
     UiLanguage = 2;
     EXPECT_RUN_FAILS(convert_code(rejected.data()), "\x8D\x85\x84\x8E\x8F\x93\x91\x92\x88\x8C\x9B\x89 \x8A\x8E\x84 IL");
     UiLanguage = 1;
