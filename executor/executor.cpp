@@ -257,6 +257,10 @@ void execute(ILWord* start) {
         store(pc[3], apply_binary(name, a, b));                                             \
         NEXT(4);                                                                            \
     }
+// The six comparisons: opcode, operator on integers, test of two doubles.
+#define VORLAN_COMPARISONS(X)                                                                   \
+    X(LESS, <, real_less) X(GREATEREQ, >=, real_greatereq) X(EQUALS, ==, real_equals)           \
+    X(NOTEQ, !=, real_noteq) X(LESSEQ, <=, real_lesseq) X(GREATER, >, real_greater)
 // t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
 // when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
 // branch is taken here (t still receives the result, for the traceback).
@@ -347,12 +351,7 @@ op_END_PARAM_CHECK:
     BINARY(AND_BITS, integer_and_bits)
     BINARY(OR_BITS, integer_or_bits)
     BINARY(XOR_BITS, integer_xor_bits)
-    COMPARISON(LESS, <, real_less)
-    COMPARISON(GREATEREQ, >=, real_greatereq)
-    COMPARISON(EQUALS, ==, real_equals)
-    COMPARISON(NOTEQ, !=, real_noteq)
-    COMPARISON(LESSEQ, <=, real_lesseq)
-    COMPARISON(GREATER, >, real_greater)
+    VORLAN_COMPARISONS(COMPARISON)
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
@@ -575,12 +574,7 @@ op_ELSE:
 op_EXIT:
     JUMP(pc[1]);
 
-    COMPARE_IFW(LESS, <, real_less)
-    COMPARE_IFW(GREATEREQ, >=, real_greatereq)
-    COMPARE_IFW(EQUALS, ==, real_equals)
-    COMPARE_IFW(NOTEQ, !=, real_noteq)
-    COMPARE_IFW(LESSEQ, <=, real_lesseq)
-    COMPARE_IFW(GREATER, >, real_greater)
+    VORLAN_COMPARISONS(COMPARE_IFW)
 
     // ---- short-circuit and / or ----
 op_SC1_AND:
@@ -816,6 +810,7 @@ op_ABORT: {
 #undef ARITHMETIC
 #undef NEXT_AFTER_ATOM
 #undef COMPARISON
+#undef VORLAN_COMPARISONS
 #undef UNARY
 #undef COMPARE_IFW
 #undef RESULT
