@@ -95,9 +95,10 @@ static object SpareAtom = 0;
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
 // float-heavy loops; the operands were read before, so t = t * t is safe.
+// Marked likely so that the compiler lays the in-place store out in line.
 static inline void store_double(ILWord target, double d) {
     object t = value_of(target);
-    if (is_atom_block(t) && reference_count(t) == 1) {
+    if (is_atom_block(t) && reference_count(t) == 1) [[likely]] {
         atom_block(t)->value = d;
         return;
     }
