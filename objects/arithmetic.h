@@ -32,8 +32,13 @@ inline object integer_or_double(std::int64_t r) {
     return r >= INTEGER_MIN && r <= INTEGER_MAX ? object(r) : new_double(double(r));
 }
 
-// The value of an atom (integer or AtomBlock) as a double.
-inline double as_double(object a) { return is_integer(a) ? double(a) : atom_value(a); }
+// The value of an atom (integer or AtomBlock) as a double. Callers reach it
+// when the operands are not both integers, so the AtomBlock is laid out first.
+inline double as_double(object a) {
+    if (!is_integer(a)) [[likely]]
+        return atom_value(a);
+    return double(a);
+}
 
 // ---- integer entries: both operands are integer objects ------------------
 // Unary entries take their operand in `a` and ignore `b`.
