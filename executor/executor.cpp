@@ -167,6 +167,22 @@ static inline object subscripted(object s, const MessagePair& failure) {
 // The element slot reached through a pointer temporary.
 static inline object* pointed_slot(ILWord pointer) { return slot_address(value_of(pointer)); }
 
+// CONCAT_N n a_n ... a_1 target. Its own function, so that the operand list
+// of a long concatenation is freed before the dispatch jump: a computed goto
+// out of a scope runs no destructors.
+static void concatenate_operands(const ILWord* pc) {
+    std::int32_t n = std::int32_t(pc[1]);
+    object* few[16];
+    std::vector<object*> many;
+    object** operands = few;
+    if (n > 16) {
+        many.resize(std::size_t(n));
+        operands = many.data();
+    }
+    for (std::int32_t k = 0; k < n; ++k) operands[k] = &value_of(pc[2 + k]);
+    concatenate_many(&value_of(pc[2 + n]), operands, n);
+}
+
 // Makes the sequence in `holder` unshared and gives the slot of its element
 // `index`, which must hold a sequence (the next level of a nested target).
 static object* unshared_element_slot(object* holder, object index) {
@@ -479,19 +495,9 @@ op_RIGHT_BRACE_2: {
     store(pc[3], make_sequence(s));
     NEXT(4);
 }
-op_CONCAT_N: {
-    std::int32_t n = std::int32_t(pc[1]);
-    object* few[16];
-    std::vector<object*> many;
-    object** operands = few;
-    if (n > 16) {
-        many.resize(std::size_t(n));
-        operands = many.data();
-    }
-    for (std::int32_t k = 0; k < n; ++k) operands[k] = &value_of(pc[2 + k]);
-    concatenate_many(&value_of(pc[2 + n]), operands, n);
-    NEXT(n + 3);
-}
+op_CONCAT_N:
+    concatenate_operands(pc);
+    NEXT(std::int32_t(pc[1]) + 3);
 
     // ---- subscripts and slices ----
 op_RHS_SUBS:
