@@ -71,7 +71,7 @@ inline constexpr int LINE_TRACE = 1, LINE_TIME_PROFILE = 2, LINE_COUNT = 4;
 // otherwise straight at the text.
 struct LineEntry {
     char* text;
-    std::uint16_t line_number;  // within its file
+    std::uint32_t line_number;  // within its file (32 bits: sources may pass 65535 lines)
     std::uint8_t file_number;   // index into RunSettings::file_names
     std::uint8_t options;       // LINE_* bits
 };

@@ -96,7 +96,7 @@ static LineTable build_line_table() {
         const SourceLineRecord& r = entry.record;
         for (int extra = 0; extra <= entry.repeat; ++extra, ++k) {
             LineEntry& line = table.entries[k];
-            line.line_number = std::uint16_t(r.line + extra);
+            line.line_number = std::uint32_t(r.line + extra);
             line.file_number = std::uint8_t(r.file);
             line.options = std::uint8_t(r.options);
             if (extra == 0 && r.text > 0) {
