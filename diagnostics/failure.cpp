@@ -8,7 +8,7 @@
 #include "diagnostics/report.h"
 #include "executor/executor.h"
 
-void ReportFailure(const MessagePair& message, ...) {
+void ReportFailure(MessagePair message, ...) {
     va_list args;
     va_start(args, message);
     std::string text = format_message(message.chosen(), args);

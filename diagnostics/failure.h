@@ -5,5 +5,6 @@
 #include "frontend/language.h"
 
 // Formats the chosen-language text of `message` with the printf-style
-// arguments that follow and ends the run with the failure report.
-[[noreturn]] void ReportFailure(const MessagePair& message, ...);
+// arguments that follow and ends the run with the failure report. The pair
+// is taken by value: va_start on a reference parameter is undefined.
+[[noreturn]] void ReportFailure(MessagePair message, ...);
