@@ -165,8 +165,9 @@ bool ErrorFileWritten() { return std::filesystem::exists(WorkFile("vn.err")); }
 
 }  // namespace
 
-// Start-up's call into the executor, which this target does not link: it
-// only compiles, and never reaches the hand-over.
+// Start-up's call into the executor, which this target replaces with its own
+// (the library's is then never linked in): it only compiles, and reaching
+// the hand-over is a finding.
 void HandOverProgram() { Finding("hand-over reached"); }
 
 #ifdef VORLAN_FUZZ
