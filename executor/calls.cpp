@@ -10,6 +10,7 @@
 #include "executor/services.h"
 #include "objects/allocator.h"
 #include "objects/sequence_ops.h"
+#include "runtime/files.h"
 
 namespace msg = executor_messages;
 
@@ -92,16 +93,6 @@ SymbolRecord* RoutineIdTable::routine(std::int32_t id) const {
 }
 
 // The name argument as bytes; an element that is a sequence is refused.
-static std::string name_bytes(const SequenceBlock* s) {
-    std::string bytes;
-    const object* e = elements(s);
-    for (std::int32_t i = 1; i <= s->length; ++i) {
-        if (is_sequence(e[i])) ReportFailure(msg::SequenceInString);
-        bytes += char(get_machine_integer("routine_id", e[i]));
-    }
-    return bytes;
-}
-
 static std::string trimmed(const std::string& s) {
     std::size_t first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -158,7 +149,7 @@ static constexpr std::int32_t ROUTINE_NAME_LIMIT = 1040;
 std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object name, std::int32_t file) {
     if (!is_sequence(name) || sequence_block(name)->length >= ROUTINE_NAME_LIMIT) return -1;
     if (limit > Symbols.count) limit = Symbols.count;
-    SymbolRecord* found = look_up_name(current, limit, name_bytes(sequence_block(name)), file);
+    SymbolRecord* found = look_up_name(current, limit, CharacterString(name), file);
     if (!found || !IsRoutineToken(found->token) || !found->code) return -1;
     return RoutineIds.id_of(found);
 }

@@ -68,7 +68,5 @@ inline constexpr MessagePair ArgumentListNotSequence{"argument list must be a se
                                                      "список аргументов должен быть типа ряд"_cp866};
 inline constexpr MessagePair WrongArgumentCount{"call to %s() via routine-id should pass %d argument%s, not %d",
                                                 "вызов %s() по ее номеру требует %d аргумент%s, а не %d"_cp866};
-inline constexpr MessagePair SequenceInString{"sequence found inside character string",
-                                              "в строке текста не допускаются вложенные ряды"_cp866};
 
 }  // namespace executor_messages
