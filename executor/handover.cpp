@@ -164,16 +164,22 @@ void convert_code(ILWord* p) {
         if (k < 0 || k > Symbols.count) bad_il(i, k, len);
         p[at] = k ? reinterpret_cast<ILWord>(&Symbols.records[k]) : 0;
     };
+    // Jump targets are checked against the instruction starts once all are
+    // known: a target inside an instruction would run its operands as code.
+    std::vector<bool> starts(std::size_t(len) + 1);
+    std::vector<std::pair<std::int32_t, std::int32_t>> jumps;  // instruction, target
     auto jump = [&](std::int32_t i, std::int32_t at) {
         number(i, at);
         ILWord j = p[at];
         if (j < 1 || j > len) bad_il(i, j, len);
+        jumps.emplace_back(i, std::int32_t(j));
         p[at] = reinterpret_cast<ILWord>(&p[j]);
     };
     std::int32_t last = 0;  // where the last instruction starts
     for (std::int32_t i = 1; i <= len;) {
         ILWord op = p[i];
         if (op < 1 || op > MAX_OPCODE) bad_il(i, op, len);
+        starts[std::size_t(i)] = true;
         const OperandLayout& layout = OpcodeLayouts[op];
         std::int32_t at = i + 1;
         switch (layout.form) {
@@ -208,9 +214,12 @@ void convert_code(ILWord* p) {
         last = i;
         i = at;
     }
-    // The executor steps from one instruction to the next without testing the
-    // opcode again, which is sound only because every boundary was checked
-    // above and the last instruction never continues past the end.
+    for (auto [i, j] : jumps)
+        if (!starts[std::size_t(j)]) bad_il(i, j, len);
+    // The executor steps from one instruction to the next, or to a jump
+    // target, without testing the opcode again, which is sound only because
+    // every boundary was checked above and the last instruction never
+    // continues past the end.
     static constexpr int enders[] = {RETURNP, RETURNF, RETURNT, BADRETURNF, ENDWHILE, ELSE, EXIT, CALL_BACK_RETURN, ABORT};
     if (!last || std::find(std::begin(enders), std::end(enders), p[last]) == std::end(enders))
         bad_il(last, last ? p[last] : 0, len);
@@ -278,6 +287,8 @@ void build_frames() {
         for (SymbolRecord* p = r.next; p && p->scope <= SCOPE_PRIVATE; p = p->next) FrameSlots.push_back(p);
         for (SymbolRecord* t = r.temporaries; t; t = t->next) FrameSlots.push_back(t);
         r.frame_size = std::int32_t(FrameSlots.data() + FrameSlots.size() - r.frame);
+        // PROC r, an argument per parameter, and a target unless r is a procedure.
+        r.call_words = 2 + r.parameter_count + (r.token != TK_PROC_NAME);
     }
 }
 

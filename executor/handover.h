@@ -50,6 +50,7 @@ struct SymbolRecord {
     const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
     SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries
     std::int32_t frame_size;      // routines, after backend: entries of `frame`, the words a frame saves
+    std::int32_t call_words;      // routines, after backend: length of a PROC calling it
 };
 
 // A symbol number stored in an address field before `backend` converts it.

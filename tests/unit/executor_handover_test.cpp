@@ -88,6 +88,10 @@ TEST_F(HandOver, ConversionRejectsBadIl) {
     EXPECT_RUN_FAILS(convert_code(wild_symbol.data()), "BAD IL OPCODE");
     std::vector<ILWord> wild_jump = {2, ELSE, 7};
     EXPECT_RUN_FAILS(convert_code(wild_jump.data()), "BAD IL OPCODE");
+    // Jumps are followed without testing the opcode there, so a target inside
+    // an instruction (here ELSE's own operand) is refused.
+    std::vector<ILWord> into_operand = {4, ELSE, 2, ELSE, 1};
+    EXPECT_RUN_FAILS(convert_code(into_operand.data()), "BAD IL OPCODE: i is 1, word is 2, len is 4");
     std::vector<ILWord> cut_short = {2, ASSIGN, x};
     EXPECT_RUN_FAILS(convert_code(cut_short.data()), "BAD IL OPCODE");
     // The executor steps to the next instruction untested, so code must not

@@ -220,7 +220,7 @@ TEST(ExecutorLoop, ConditionsAndJumps) {
     EXPECT_EQ(m.shown(t), "1");
     m.run({NOT_IFW, zero_atom, 7, ASSIGN, two, t});
     EXPECT_EQ(m.shown(t), "2");
-    EXPECT_RUN_FAILS(m.run({EQUALS_IFW, seq, seq, 4}), "true/false condition must be an ATOM");
+    EXPECT_RUN_FAILS(m.run({EQUALS_IFW, seq, seq, 5}), "true/false condition must be an ATOM");
 }
 
 TEST(ExecutorLoop, ShortCircuitForms) {
