@@ -63,7 +63,7 @@ ILWord* call_by_routine_id(ILWord* pc, bool function) {
         ReportFailure(msg::WrongArgumentCount, r->name, r->parameter_count, r->parameter_count == 1 ? "" : "s",
                       args->length);
     const object* e = elements(args);
-    return enter_routine(r, [e](std::int32_t i) { return e[i + 1]; }, pc + (function ? 4 : 3));
+    return enter_routine(r, [e](std::intptr_t i) { return e[i + 1]; }, pc + (function ? 4 : 3));
 }
 
 void check_type_result(const ILWord* pc) {

@@ -44,7 +44,7 @@ inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PR
 // Enters routine r with argument(i) as the value of parameter i. Nothing is
 // checked here, so callers make every check before calling.
 template <typename Argument>
-inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
+[[gnu::always_inline]] inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
     // The top is kept in a register and stored once at the end.
@@ -52,23 +52,25 @@ inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_
     const std::intptr_t depth = top - stack.base;
     // The parameters are the first entries of the frame.
     SymbolRecord* const* frame = r->frame;
-    const std::int32_t parameters = r->parameter_count;
+    // Counts and indexes are pointer-wide, which spares a widening per use.
+    const std::intptr_t parameters = r->parameter_count;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's values move to the stack.
-        for (std::int32_t i = 0; i < parameters; ++i) {
+        const std::intptr_t n = r->frame_size;
+        for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i]->value;
             object v = argument(i);
             add_reference(v);
             frame[i]->value = v;
         }
-        for (std::int32_t i = parameters; i < r->frame_size; ++i) {
+        for (std::intptr_t i = parameters; i < n; ++i) {
             top[i] = frame[i]->value;
             frame[i]->value = NO_VALUE;
         }
-        top += r->frame_size;
+        top += n;
     } else {
         // The parameters hold NO_VALUE since the last return.
-        for (std::int32_t i = 0; i < parameters; ++i) {
+        for (std::intptr_t i = 0; i < parameters; ++i) {
             object v = argument(i);
             add_reference(v);
             frame[i]->value = v;
@@ -82,33 +84,38 @@ inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's back.
-inline ILWord* leave_routine(SymbolRecord* r) {
+// Only an inner activation's frame holds saved words, so where the frame
+// starts follows from the frame size without reading the depth word.
+[[gnu::always_inline]] inline ILWord* leave_routine(SymbolRecord* r) {
     CallStack& stack = ExecutorCallStack;
-    ILWord* return_address = reinterpret_cast<ILWord*>(stack.top[-1]);
-    const std::intptr_t* saved = stack.base + stack.top[-2];
-    stack.top = const_cast<std::intptr_t*>(saved);
+    std::intptr_t* top = stack.top - 2;
+    ILWord* return_address = reinterpret_cast<ILWord*>(top[1]);
     SymbolRecord* const* frame = r->frame;
-    const std::int32_t n = r->frame_size;
-    if (--r->active_calls == 0)
-        for (std::int32_t i = 0; i < n; ++i) store_object(&frame[i]->value, NO_VALUE);
-    else
-        for (std::int32_t i = 0; i < n; ++i) store_object(&frame[i]->value, object(saved[i]));
+    const std::intptr_t n = r->frame_size;
+    if (--r->active_calls == 0) {
+        stack.top = top;
+        for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i]->value, NO_VALUE);
+    } else {
+        // Indexed back from the ends of both, so the loop counts up to zero.
+        SymbolRecord* const* frame_end = frame + n;
+        stack.top = top - n;
+        for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i]->value, object(top[i]));
+    }
     return return_address;
 }
 
 // PROC r a1..an [t]
-inline ILWord* call_proc_instruction(ILWord* pc) {
+[[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     SymbolRecord* r = record(pc[1]);
     const ILWord* arguments = pc + 2;
-    std::int32_t words = 2 + r->parameter_count + (r->token != TK_PROC_NAME);
-    return enter_routine(r, [arguments](std::int32_t i) { return value_of(arguments[i]); }, pc + words);
+    return enter_routine(r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 
 // RETURNP r
-inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
+[[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
 
 // RETURNF r v
-inline ILWord* return_from_function(ILWord* pc) {
+[[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc) {
     // The result may be one of the privates released on the way out.
     object result = value_of(pc[2]);
     add_reference(result);

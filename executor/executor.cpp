@@ -223,21 +223,19 @@ void execute(ILWord* start) {
         if (std::uintptr_t(*pc - 1) >= std::uintptr_t(MAX_OPCODE)) goto bad_opcode; \
         goto* handlers[*pc];                                            \
     } while (0)
-// The next instruction of the same code needs no bounds test: the hand-over
-// checked the opcode at every instruction boundary and that the code does not
-// run off its end (convert_code), and run-time rewrites store valid opcodes.
-// Jumps, calls and returns keep the test.
-#define NEXT(words)                \
-    do {                           \
-        pc += words;               \
-        CurrentInstruction = pc;   \
-        goto* handlers[*pc];       \
+// An instruction boundary of checked code needs no bounds test: the hand-over
+// checked the opcode at every boundary, that jumps land on boundaries and that
+// the code does not run off its end (convert_code), and run-time rewrites
+// store valid opcodes. The next instruction, a jump target, a routine's first
+// one and the one after a call are such boundaries.
+#define CONTINUE_AT(address)     \
+    do {                         \
+        pc = (address);          \
+        CurrentInstruction = pc; \
+        goto* handlers[*pc];     \
     } while (0)
-#define JUMP(word)              \
-    do {                        \
-        pc = jump_target(word); \
-        DISPATCH();             \
-    } while (0)
+#define NEXT(words) CONTINUE_AT(pc + (words))
+#define JUMP(word) CONTINUE_AT(jump_target(word))
 
 #define A value_of(pc[1])
 #define B value_of(pc[2])
@@ -263,7 +261,7 @@ void execute(ILWord* start) {
 #define ARITHMETIC(name, integer_entry, op, allowed)                                         \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
-        if (is_integer(a) && is_integer(b)) {                                               \
+        if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
             store(pc[3], integer_entry(a, b));                                              \
             NEXT(4);                                                                        \
         }                                                                                   \
@@ -285,7 +283,7 @@ void execute(ILWord* start) {
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         object r;                                                                           \
-        if (is_integer(a) && is_integer(b)) r = a integer_op b;                             \
+        if (is_integer(a) && is_integer(b)) [[likely]] r = a integer_op b;                  \
         else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
         else {                                                                              \
             store(pc[3], apply_binary(name, a, b));                                         \
@@ -302,7 +300,7 @@ void execute(ILWord* start) {
             if (r) NEXT(4);                                                                 \
             JUMP(pc[3]);                                                                    \
         }                                                                                   \
-        DISPATCH();                                                                         \
+        CONTINUE_AT(pc);                                                                    \
     }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
@@ -319,10 +317,12 @@ void execute(ILWord* start) {
     op_##name##_IFW_I:                                                           \
     op_##name##_IFW : {                                                          \
         object a = A, b = B;                                                     \
+        if (is_integer(a) && is_integer(b)) [[likely]] {                         \
+            if (a op b) NEXT(4);                                                 \
+            JUMP(pc[3]);                                                         \
+        }                                                                        \
         bool holds;                                                              \
-        if (is_integer(a) && is_integer(b)) {                                    \
-            holds = a op b;                                                      \
-        } else if (!is_sequence(a) && !is_sequence(b)) {                         \
+        if (!is_sequence(a) && !is_sequence(b)) {                                \
             holds = real_test(as_double(a), as_double(b));                       \
         } else {                                                                 \
             object r = apply_binary(name, a, b);                                 \
@@ -680,19 +680,15 @@ op_PROC:
     // INTEGER_CHECK, which an integer argument passes at once.
     pc = call_proc_instruction(pc);
     if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(2);
-    DISPATCH();
+    CONTINUE_AT(pc);
 op_CALL_PROC:
-    pc = call_by_routine_id(pc, false);
-    DISPATCH();
+    CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:
-    pc = call_by_routine_id(pc, true);
-    DISPATCH();
+    CONTINUE_AT(call_by_routine_id(pc, true));
 op_RETURNP:
-    pc = return_from_procedure(pc);
-    DISPATCH();
+    CONTINUE_AT(return_from_procedure(pc));
 op_RETURNF:
-    pc = return_from_function(pc);
-    DISPATCH();
+    CONTINUE_AT(return_from_function(pc));
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:

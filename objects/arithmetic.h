@@ -47,12 +47,16 @@ inline object integer_plus(object a, object b) {
     // Two 31-bit integers cannot overflow 32 bits; the sum leaves the integer
     // range exactly when r - 2^30, taken with wrap-around, is not negative.
     std::uint32_t r = std::uint32_t(a) + std::uint32_t(b);
-    return std::int32_t(r - 0x40000000u) < 0 ? object(r) : new_double(double(std::int32_t(r)));
+    if (std::int32_t(r - 0x40000000u) < 0) [[likely]]
+        return object(r);
+    return new_double(double(std::int32_t(r)));
 }
 
 inline object integer_minus(object a, object b) {
     std::uint32_t r = std::uint32_t(a) - std::uint32_t(b);
-    return std::int32_t(r - 0x40000000u) < 0 ? object(r) : new_double(double(std::int32_t(r)));
+    if (std::int32_t(r - 0x40000000u) < 0) [[likely]]
+        return object(r);
+    return new_double(double(std::int32_t(r)));
 }
 
 inline object integer_uminus(object a, object = 0) {

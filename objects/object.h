@@ -64,14 +64,18 @@ inline double atom_value(object x) { return atom_block(x)->value; }
 
 // The reference count sits 8 bytes into both kinds of block.
 inline std::int32_t& reference_count(object x) { return *reinterpret_cast<std::int32_t*>(block_address(x) + 8); }
+// Integers are the common case on the executor's hottest paths, so the
+// reference branches are marked unlikely to keep integers on the straight line.
 inline void add_reference(object x) {
-    if (is_reference(x)) ++reference_count(x);
+    if (is_reference(x)) [[unlikely]]
+        ++reference_count(x);
 }
 // Frees the block of a reference whose count reached 0 and, for a sequence,
 // releases its elements; nesting depth costs no machine stack.
 void destroy_object(object x);
 inline void release_object(object x) {
-    if (is_reference(x) && --reference_count(x) == 0) destroy_object(x);
+    if (is_reference(x)) [[unlikely]]
+        if (--reference_count(x) == 0) destroy_object(x);
 }
 
 // Makers; each result has reference count 1. new_sequence leaves slots 1..n
