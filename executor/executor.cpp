@@ -21,6 +21,7 @@
 #include "objects/compare.h"
 #include "objects/random.h"
 #include "objects/sequence_ops.h"
+#include "runtime/keyboard.h"
 
 namespace msg = executor_messages;
 
@@ -236,6 +237,15 @@ void execute(ILWord* start) {
     } while (0)
 #define NEXT(words) CONTINUE_AT(pc + (words))
 #define JUMP(word) CONTINUE_AT(jump_target(word))
+// The jump back to the top of a loop. A loop that only computes reaches no
+// key read or output, so this is where it notices the interrupt key and ends
+// the run through its normal end.
+#define LOOP_BACK(word)                                   \
+    do {                                                  \
+        pc = jump_target(word);                           \
+        if (BreakControl.break_pending) goto break_pending; \
+        CONTINUE_AT(pc);                                  \
+    } while (0)
 
 #define A value_of(pc[1])
 #define B value_of(pc[2])
@@ -344,6 +354,9 @@ void execute(ILWord* start) {
 
     DISPATCH();
 
+break_pending:  // at the top of a loop
+    ServiceBreak();
+    CONTINUE_AT(pc);
 bad_opcode:
     ReportFailure(msg::RuntimeBadOpcode, int(*pc), static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pc)));
 
@@ -577,6 +590,7 @@ op_NOT_IFW:
     if (condition(A)) JUMP(pc[2]);
     NEXT(3);
 op_ENDWHILE:
+    LOOP_BACK(pc[1]);
 op_ELSE:
 op_EXIT:
     JUMP(pc[1]);
@@ -651,7 +665,7 @@ op_FOR_I: {
         object n = v + inc;                                               \
         if (n past B) NEXT(5);                                            \
         C = n;                                                            \
-        JUMP(pc[1]);                                                      \
+        LOOP_BACK(pc[1]);                                                 \
     }
     ENDFOR_INT(ENDFOR_INT_UP1, 1, >)
     ENDFOR_INT(ENDFOR_INT_UP, value_of(pc[4]), >)
@@ -671,7 +685,7 @@ op_ENDFOR_DOWN: {
         NEXT(5);
     }
     store(pc[3], n);
-    JUMP(pc[1]);
+    LOOP_BACK(pc[1]);
 }
 
     // ---- calls and returns ----

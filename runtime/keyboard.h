@@ -59,11 +59,12 @@ extern BreakControlRecord BreakControl;
 // Installs the interrupt-key handler (executor start-up). While
 // break_ends_run is set the handler only marks the break pending, and the
 // run ends through ExitProgram(1) at the next key read (a key wait is woken
-// for it) or output to a standard stream. A run that reaches neither within
-// a second of the press (a loop that only computes), or a second press
-// before then, ends at once with exit code 1 and only the terminal put
-// back, since nothing else is safe inside a signal handler. While break_ends_run is clear the handler counts
-// the interrupt.
+// for it), output to a standard stream, sleep, or jump back to the top of a
+// loop. A run that reaches none of these within a second of the press (one
+// long call into a library), or a second press before then, ends at once
+// with exit code 1 and only the terminal put back, since nothing else is
+// safe inside a signal handler. While break_ends_run is clear the handler
+// counts the interrupt.
 void InstallInterruptKey();
 // Ends the run through ExitProgram(1) when a break is pending.
 void ServiceBreak();

@@ -277,8 +277,25 @@ def interrupt_key_counted_then_ending_the_run():
         run.keys("q")
         run.wait_for("ending")
         expect(run.lines()[1:3] == ["3", "0"], f"code 43 gave {run.lines()[1:3]!r}")
+        # A loop that only computes ends at its jump back, through the normal end.
         run.keys("C-c")
+        run.wait_for("Press Enter...")
+        run.keys("Enter")
         finished(run, status=1)
+
+
+def interrupt_key_in_a_for_loop_that_only_computes():
+    with Run('integer n\n'
+             'puts(1, "looping\\n")\n'
+             'n = 0\n'
+             'for i = 1 to 1000000000 do n += 1 end for\n'
+             'puts(1, "after the loop\\n")\n') as run:
+        run.wait_for("looping")
+        run.keys("C-c")
+        run.wait_for("Press Enter...")
+        run.keys("Enter")
+        finished(run, status=1)
+        expect("after the loop" not in run.screen(), "the program went on after the interrupt key")
 
 
 def interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run():
@@ -348,6 +365,7 @@ CASES = [
     line_editor_backspace_and_ctrl_z,
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
+    interrupt_key_in_a_for_loop_that_only_computes,
     interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run,
     interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run,
     file_1_redirected_file_2_on_the_screen,
