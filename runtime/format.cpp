@@ -86,7 +86,10 @@ struct Specifier {
     std::string c_format(const char* conversion, long with_precision) const {
         std::string f = "%" + flags;
         if (width >= 0) f += std::to_string(width);
-        if (with_precision >= 0) f += "." + std::to_string(with_precision);
+        if (with_precision >= 0) {
+            f += '.';
+            f += std::to_string(with_precision);
+        }
         return f + conversion;
     }
     std::string c_format(const char* conversion) const { return c_format(conversion, precision); }
