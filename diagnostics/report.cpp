@@ -95,8 +95,6 @@ const char* file_name(int file_number) {
     return file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "";
 }
 
-bool is_private(const SymbolRecord* s) { return s && s->scope <= SCOPE_PRIVATE; }
-
 bool contains(const SymbolRecord* routine, const ILWord* instruction) {
     return instruction >= routine->code && instruction < routine->code + routine->code[-1];
 }

@@ -3,9 +3,10 @@
 // to continue at.
 //
 // Parameters, privates and temporaries are SymbolRecords with one value word
-// each. A routine entered while already active first saves all of them on the
-// call stack and restores them when it returns; a routine that is not yet
-// active pushes only the depth and the return address.
+// each. A routine entered while already active first saves them on the call
+// stack and restores them when it returns (all but the temporaries that no
+// call leaves anything in; see executor/frames.cpp); a routine that is not
+// yet active pushes only the depth and the return address.
 //
 // Entering and leaving are inline here: they are the executor's hottest
 // paths after the arithmetic, and the loop is their only caller besides the
@@ -37,10 +38,6 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 
 // ---- entering and leaving --------------------------------------------------
 
-// The private chain of a routine: its parameters, then its other privates and
-// loop variables, up to the first record of a wider scope.
-inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
-
 // Enters routine r with argument(i) as the value of parameter i. Nothing is
 // checked here, so callers make every check before calling.
 template <typename Argument>
@@ -56,7 +53,7 @@ template <typename Argument>
     const std::intptr_t parameters = r->parameter_count;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's values move to the stack.
-        const std::intptr_t n = r->frame_size;
+        const std::intptr_t n = r->saved_size;
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i]->value;
             object v = argument(i);
@@ -91,12 +88,13 @@ template <typename Argument>
     std::intptr_t* top = stack.top - 2;
     ILWord* return_address = reinterpret_cast<ILWord*>(top[1]);
     SymbolRecord* const* frame = r->frame;
-    const std::intptr_t n = r->frame_size;
     if (--r->active_calls == 0) {
         stack.top = top;
+        const std::intptr_t n = r->frame_size;
         for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i]->value, NO_VALUE);
     } else {
         // Indexed back from the ends of both, so the loop counts up to zero.
+        const std::intptr_t n = r->saved_size;
         SymbolRecord* const* frame_end = frame + n;
         stack.top = top - n;
         for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i]->value, object(top[i]));

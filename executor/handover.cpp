@@ -234,16 +234,6 @@ RunSettings Settings;
 const char* CrashFileName = "vn.err";
 int MessageLanguageIndex = 0;
 
-// Privates plus temporaries of a routine: the words its frame saves.
-static std::int32_t frame_size(const SymbolRecord* r) {
-    std::int32_t n = 0;
-    for (const SymbolRecord* p = r->next; p && p->scope <= SCOPE_PRIVATE; p = p->next) ++n;
-    for (const SymbolRecord* t = r->temporaries; t; t = t->next) ++n;
-    return n;
-}
-
-static bool has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
-
 // Step 3 of the hand-over: links become addresses, routines get converted
 // code, normal symbols start without a value and literals are decoded.
 static void convert_records() {
@@ -256,7 +246,7 @@ static void convert_records() {
         s.next = address_of(s.next);
         if (s.mode == MODE_NORMAL) {
             s.value = NO_VALUE;
-            if (has_code(s)) {
+            if (routine_has_code(s)) {
                 convert_code(s.code);
                 ++s.code;  // past the count word
                 s.temporaries = address_of(s.temporaries);
@@ -270,35 +260,13 @@ static void convert_records() {
     }
 }
 
-// Every routine's `frame`, one after the other, so that entering and leaving
-// walk an array instead of the private and temporary chains.
-static std::vector<SymbolRecord*> FrameSlots;
-
-void build_frames() {
-    std::size_t total = 0;
-    for (std::int32_t k = 1; k <= Symbols.count; ++k)
-        if (has_code(Symbols.records[k])) total += std::size_t(frame_size(&Symbols.records[k]));
-    FrameSlots.clear();
-    FrameSlots.reserve(total);  // no reallocation: the records point into it
-    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& r = Symbols.records[k];
-        if (!has_code(r)) continue;
-        r.frame = FrameSlots.data() + FrameSlots.size();
-        for (SymbolRecord* p = r.next; p && p->scope <= SCOPE_PRIVATE; p = p->next) FrameSlots.push_back(p);
-        for (SymbolRecord* t = r.temporaries; t; t = t->next) FrameSlots.push_back(t);
-        r.frame_size = std::int32_t(FrameSlots.data() + FrameSlots.size() - r.frame);
-        // PROC r, an argument per parameter, and a target unless r is a procedure.
-        r.call_words = 2 + r.parameter_count + (r.token != TK_PROC_NAME);
-    }
-}
-
 // The stack limit must leave room for the largest frame. It is measured on
-// the records themselves, so a short count from the compiler cannot let a
-// frame run past the end of the stack.
+// the frames built from the records, so a short count from the compiler
+// cannot let a frame run past the end of the stack.
 static std::int32_t largest_frame_size() {
     std::int32_t largest = Settings.max_frame_size < 1 ? 1 : Settings.max_frame_size;
     for (std::int32_t k = 1; k <= Symbols.count; ++k)
-        if (has_code(Symbols.records[k])) largest = std::max(largest, frame_size(&Symbols.records[k]));
+        if (routine_has_code(Symbols.records[k])) largest = std::max(largest, Symbols.records[k].frame_size);
     return largest;
 }
 

@@ -49,9 +49,15 @@ struct SymbolRecord {
     std::int32_t parameter_count; // routines
     const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
     SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries
-    std::int32_t frame_size;      // routines, after backend: entries of `frame`, the words a frame saves
+    std::int32_t frame_size;      // routines, after backend: entries of `frame`
+    std::int32_t saved_size;      // routines, after backend: the leading entries a recursive call saves
     std::int32_t call_words;      // routines, after backend: length of a PROC calling it
 };
+
+// The private chain of a routine: its parameters, then its other privates and
+// loop variables, up to the first record of a wider scope.
+inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
+inline bool routine_has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
 
 // A symbol number stored in an address field before `backend` converts it.
 inline SymbolRecord* symbol_number_word(std::int32_t k) {
@@ -135,8 +141,9 @@ object decode_value(const std::uint8_t*& cursor);
 // S operands become record addresses, J operands word addresses.
 void convert_code(ILWord* code);
 
-// Gives every routine of Symbols with code its `frame` and `frame_size`;
-// `backend` calls it once the records hold addresses.
+// Gives every routine of Symbols with code its `frame`, `frame_size`,
+// `saved_size` and `call_words` (executor/frames.cpp); `backend` calls it
+// once the records hold addresses.
 void build_frames();
 
 // The compiler side: builds the four blocks from the compiler's symbol table,

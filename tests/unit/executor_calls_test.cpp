@@ -1,5 +1,7 @@
 // Calls and returns: frames, saved privates under recursion, call-stack
 // growth, calls by routine id and the routine-id lookup rules.
+#include <algorithm>
+
 #include "executor/calls.h"
 #include "executor_fixture.h"
 
@@ -52,6 +54,36 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
     EXPECT_EQ(ExecutorCallStack.depth(), 2);
     EXPECT_EQ(m.record(sum).active_calls, 0);
     for (int k : {n, kept, t, r}) EXPECT_EQ(m.at(k), NO_VALUE) << m.record(k).name;
+}
+
+// A recursive call saves every private and each temporary whose value may be
+// read after a call; temporaries every call leaves dead go unsaved, last in
+// the frame. Following the code stops at a jump, so what lies beyond counts
+// as needed.
+TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
+    Machine m;
+    int f = m.routine("f", TK_FUNC_NAME, {"n"});
+    int n = f + 1;
+    int kept = m.routine_temporary(f), got = m.routine_temporary(f), fresh = m.routine_temporary(f),
+        sum = m.routine_temporary(f), far = m.routine_temporary(f);
+    int one = m.constant("1");
+    m.define(f, {
+        MINUS, n, one, kept,     // 1
+        PROC, f, n, got,         // 5: the call; got receives its result
+        MINUS, n, one, fresh,    // 9: fresh is written before any read
+        PLUS, kept, got, sum,    // 13: kept is read: it must survive the call
+        IF, sum, 20,             // 17: the straight line ends here
+        ASSIGN, sum, far,        // 20
+        RETURNF, f, far,         // 23
+    });
+    m.run({});
+    const SymbolRecord& r = m.record(f);
+    ASSERT_EQ(r.frame_size, 6);
+    ASSERT_EQ(r.saved_size, 3);
+    EXPECT_EQ(r.frame[0], &m.record(n));
+    auto saved = [&](int k) { return std::find(r.frame, r.frame + r.saved_size, &m.record(k)) != r.frame + r.saved_size; };
+    for (int k : {kept, far}) EXPECT_TRUE(saved(k)) << k;
+    for (int k : {got, fresh, sum}) EXPECT_FALSE(saved(k)) << k;
 }
 
 // A function returning its own private hands the value over before the
