@@ -52,7 +52,7 @@ template <typename Argument>
     // Counts and indexes are pointer-wide, which spares a widening per use.
     const std::intptr_t parameters = r->parameter_count;
     if (++r->active_calls > 1) {
-        // Recursion: the running activation's values move to the stack.
+        // Recursion: the running activation's saved words move to the stack.
         const std::intptr_t n = r->saved_size;
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i]->value;
@@ -80,9 +80,9 @@ template <typename Argument>
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets
-// go of every private and temporary; an inner one gets the caller's back.
-// Only an inner activation's frame holds saved words, so where the frame
-// starts follows from the frame size without reading the depth word.
+// go of every private and temporary; an inner one gets the caller's saved
+// words back. Only an inner activation's frame holds saved words, so where
+// the frame starts follows from the saved size without reading the depth word.
 [[gnu::always_inline]] inline ILWord* leave_routine(SymbolRecord* r) {
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
