@@ -135,7 +135,7 @@ void build_frames() {
         SymbolRecord& r = Symbols.records[k];
         if (!routine_has_code(r)) continue;
         // The call length first: following code steps over calls of r.
-        r.call_words = 2 + r.parameter_count + (r.token != TK_PROC_NAME);
+        r.call_words = ProcInstructionLength(r.parameter_count, r.token != TK_PROC_NAME);
         for (SymbolRecord* t = r.temporaries; t; t = t->next) ++total;
         total += private_count(r);
     }

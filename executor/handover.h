@@ -48,7 +48,8 @@ struct SymbolRecord {
     std::int32_t active_calls;    // routines: activations now running (calls.cpp)
     std::int32_t parameter_count; // routines
     const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
-    SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries
+    SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries,
+                                  // those a recursive call saves first
     std::int32_t frame_size;      // routines, after backend: entries of `frame`
     std::int32_t saved_size;      // routines, after backend: the leading entries a recursive call saves
     std::int32_t call_words;      // routines, after backend: length of a PROC calling it
