@@ -8,6 +8,7 @@
 %include "options.asm"
 %include "stealth.asm"
 %include "output.asm"
+%include "release.asm"
 
 ; Entered by DOS with DS = ES = the program segment prefix.
 program_entry:
@@ -234,24 +235,3 @@ remove_copy:
         xor     dx, dx
         ret
 .fail:  jmp     install_main.fail
-
-; release_resident: ES = the record of a stealth or TSR copy.  Unlinks it and
-; frees its memory: the stealth block, or the TSR program's environment and
-; program segment (its prefix lies 16 paragraphs before the record).
-release_resident:
-        call    chain_unlink
-        mov     al, [es:REC_FLAGS]
-        and     al, REC_MODE
-        cmp     al, MODE_TSR << 6 & REC_MODE
-        jne     .free
-        mov     ax, es
-        sub     ax, PSP_PARAS
-        mov     es, ax
-        push    es
-        mov     es, [es:0x2C]
-        mov     ah, 0x49
-        int     0x21
-        pop     es
-.free:  mov     ah, 0x49
-        int     0x21
-        ret

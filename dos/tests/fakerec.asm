@@ -11,6 +11,7 @@
 %include "testlib.inc"
 %include "install.inc"
 %include "chain.asm"
+%include "release.asm"
 
 RECORD_AT       equ 0x400
 usage:          db 'FAKEREC: name flags | /U name', 13, 10, 0
@@ -32,13 +33,7 @@ start:
         mov     ax, es                  ; the program is RECORD_AT / 16
         sub     ax, RECORD_AT / 16      ; paragraphs before its record
         mov     es, ax
-        push    es
-        mov     es, [es:0x2C]
-        mov     ah, 0x49
-        int     0x21
-        pop     es
-        mov     ah, 0x49
-        int     0x21
+        call    free_program
         mov     si, removed
         call    put_text
         xor     al, al

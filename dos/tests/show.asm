@@ -11,6 +11,8 @@
         jmp     start
 
 %include "testlib.inc"
+%include "install.inc"
+%include "chain.asm"
 
 vectors:        db 0x09, 0x10, 0x1F, 0x43, 0x66, 0
 text_vec:       db 'VEC ', 0
@@ -40,38 +42,30 @@ start:
         pop     si
         jmp     .vec
 
-.chain: mov     ax, 0x3566
-        int     0x21
-        mov     cx, 64
-.rec:   cmp     word [es:0], 'QZ'
-        jne     .memory
-        cmp     byte [es:2], 'T'
-        jne     .memory
-        mov     si, text_rec
+.chain: call    chain_first
+        jc      .memory
+        mov     cx, CHAIN_LIMIT
+.rec:   mov     si, text_rec
         call    put_text
         mov     ax, es
         call    put_hex_word
         call    put_blank
-        mov     bx, 7
+        mov     bx, REC_NAME
 .name:  mov     al, [es:bx]
         call    put_char
         inc     bx
-        cmp     bx, 15
+        cmp     bx, REC_NAME + 8
         jb      .name
         call    put_blank
-        mov     al, [es:15]
+        mov     al, [es:REC_FLAGS]
         call    put_hex_byte
-        call    put_blank
-        mov     ax, [es:3]
-        call    put_hex_word
-        call    put_blank
-        mov     ax, [es:5]
-        call    put_hex_word
+        mov     ax, [es:REC_NEXT]
+        call    put_field
+        mov     ax, [es:REC_PREV]
+        call    put_field
         call    put_line_end
-        mov     ax, [es:3]
-        test    ax, ax
-        jz      .memory
-        mov     es, ax
+        call    chain_step
+        jc      .memory
         loop    .rec
 
 .memory:
@@ -83,12 +77,10 @@ start:
         call    put_text
         inc     ax
         call    put_hex_word
-        call    put_blank
         mov     ax, [es:1]
-        call    put_hex_word
-        call    put_blank
+        call    put_field
         mov     ax, [es:3]
-        call    put_hex_word
+        call    put_field
         call    put_line_end
         cmp     byte [es:0], 'M'
         jne     .rows
