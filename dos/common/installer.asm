@@ -224,6 +224,9 @@ remove_copy:
         cmp     ah, MODE_DEVICE << 6
         mov     dx, msg_device
         je      .fail
+        call    still_hooked
+        mov     dx, msg_taken_over
+        jc      .fail
         call    driver_unhook
         call    release_resident
         push    ds
@@ -235,3 +238,24 @@ remove_copy:
         xor     dx, dx
         ret
 .fail:  jmp     install_main.fail
+
+; still_hooked: ES = an installed copy's record.  CF set when one of the
+; hooked_vectors no longer leads to its handler in that copy.
+still_hooked:
+        push    es
+        mov     dx, es
+        mov     si, hooked_vectors
+.next:  lodsb
+        test    al, al
+        jz      .done                   ; CF clear from the test
+        mov     ah, 0x35
+        int     0x21
+        mov     ax, es
+        cmp     ax, dx
+        jne     .taken
+        lodsw
+        cmp     bx, ax
+        je      .next
+.taken: stc
+.done:  pop     es
+        ret

@@ -252,6 +252,7 @@ text_stealth:   db 'stealth program', 0
 text_tsr:       db 'TSR program', 0
 text_device:    db 'device driver', 0
 
+%define HOOKED_VECTORS 0x09, keyboard_interrupt
         INSTALL_DATA
 
 ; ---- installation code ---------------------------------------------------
