@@ -14,6 +14,27 @@ box_maker:
         jmp     .line
 .done:  ret
 
+; box_close: the end of every banner: an empty line, the driver's
+; text_installed followed by how it was installed (text_stealth, text_tsr or
+; text_device), and the bottom border.
+box_close:
+        mov     si, text_empty
+        call    box_line
+        call    box_begin
+        mov     si, text_installed
+        call    box_text
+        mov     si, text_stealth
+        mov     al, [install_mode]
+        cmp     al, MODE_STEALTH
+        je      .how
+        mov     si, text_tsr
+        cmp     al, MODE_TSR
+        je      .how
+        mov     si, text_device
+.how:   call    box_text
+        call    box_end
+        jmp     box_bottom
+
 ; box_top, box_bottom: the border lines.
 box_top:
         mov     ax, 0xBBC9              ; corners: top left, top right

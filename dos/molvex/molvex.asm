@@ -628,21 +628,6 @@ driver_banner:
         mov     al, 0xBA
         stosb
         call    box_finish
-        mov     si, text_empty
-        call    box_line
-        call    box_begin
-        mov     si, text_installed
-        call    box_text
-        mov     si, text_stealth
-        mov     al, [install_mode]
-        cmp     al, MODE_STEALTH
-        je      .how
-        mov     si, text_tsr
-        cmp     al, MODE_TSR
-        je      .how
-        mov     si, text_device
-.how:   call    box_text
-        call    box_end
-        jmp     box_bottom
+        jmp     box_close
 
         MZ_END

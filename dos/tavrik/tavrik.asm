@@ -375,21 +375,6 @@ driver_banner:
         mov     si, text_ventura
         call    box_line
         call    box_line
-.mode:  mov     si, text_empty
-        call    box_line
-        call    box_begin
-        mov     si, text_installed
-        call    box_text
-        mov     si, text_stealth
-        mov     al, [install_mode]
-        cmp     al, MODE_STEALTH
-        je      .how
-        mov     si, text_tsr
-        cmp     al, MODE_TSR
-        je      .how
-        mov     si, text_device
-.how:   call    box_text
-        call    box_end
-        jmp     box_bottom
+.mode:  jmp     box_close
 
         MZ_END

@@ -34,21 +34,14 @@ start:
         jz      .named
         add     bx, 0x2000
 .named: push    bx
-        call    skip_blanks
-        mov     di, file_name
-.name:  lodsb
-        cmp     al, ' '
-        jbe     .read
-        stosb
-        jmp     .name
+        call    read_name
+        pop     si                      ; the block's offset in plane 2
+        jnc     .read
 .usage: mov     si, usage
-        call    put_text
         mov     al, 2
-        jmp     exit
+        jmp     fail
 
-.read:  pop     si                      ; the block's offset in plane 2
-        cmp     byte [file_name], 0
-        je      .usage
+.read:
         cli
         mov     dx, SEQUENCER
         mov     ax, 0x0402              ; write plane 2 only
@@ -90,25 +83,14 @@ start:
 .misc:  out     dx, ax
         sti
 
-        mov     dx, file_name
-        xor     cx, cx
-        mov     ah, 0x3C
-        int     0x21
-        jc      .failed
-        mov     bx, ax
-        mov     cx, BLOCK_BYTES
+        mov     bx, ds
         mov     dx, buffer
-        mov     ah, 0x40
-        int     0x21
-        jc      .failed
-        mov     ah, 0x3E
-        int     0x21
-        xor     al, al
-        jmp     exit
-.failed:
+        mov     cx, BLOCK_BYTES
+        call    write_file
         mov     si, failed
-        call    put_text
         mov     al, 1
+        jc      fail
+        xor     al, al
         jmp     exit
 
 buffer:

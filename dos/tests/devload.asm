@@ -36,13 +36,8 @@ start:
         call    skip_blanks
         mov     [line], si
         mov     [line + 2], cs
-        mov     di, file_name
-.name:  lodsb
-        cmp     al, ' '
-        jbe     .named
-        stosb
-        jmp     .name
-.named: mov     ax, cs
+        call    read_name
+        mov     ax, cs
         add     ax, (program_end - $$ + 0x100 + 15) / 16
         mov     [load_block], ax
         mov     [load_block + 2], ax

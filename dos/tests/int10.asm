@@ -41,17 +41,11 @@ start:
         call    parse_hex
         jc      .call
         mov     [count], ax
-        call    skip_blanks
-        mov     di, file_name
-.name:  lodsb
-        cmp     al, ' '
-        jbe     .call
-        stosb
-        jmp     .name
+        call    read_name
+        jmp     .call
 .usage: mov     si, usage
-        call    put_text
         mov     al, 2
-        jmp     exit
+        jmp     fail
 
 .call:  mov     ax, [request]
         mov     bx, [request + 2]
@@ -98,26 +92,12 @@ start:
 
         cmp     byte [file_name], 0
         je      .done
-        mov     dx, file_name
-        xor     cx, cx
-        mov     ah, 0x3C
-        int     0x21
-        jc      .failed
-        mov     bx, ax
-        mov     cx, [count]
+        mov     bx, [returned + 14]         ; ES:BP
         mov     dx, [returned + 12]
-        push    ds
-        mov     ds, [returned + 14]
-        mov     ah, 0x40
-        int     0x21
-        pop     ds
-        jc      .failed
-        mov     ah, 0x3E
-        int     0x21
-.done:  xor     al, al
-        jmp     exit
-.failed:
+        mov     cx, [count]
+        call    write_file
         mov     si, failed
-        call    put_text
         mov     al, 1
+        jc      fail
+.done:  xor     al, al
         jmp     exit

@@ -22,40 +22,18 @@ start:
         mov     [di], ax
         add     di, 2
         loop    .arg
-        call    skip_blanks
-        mov     di, file_name
-.name:  lodsb
-        cmp     al, ' '
-        jbe     .named
-        stosb
-        jmp     .name
-.named: cmp     byte [file_name], 0
-        jne     .write
+        call    read_name
+        jnc     .write
 .usage: mov     si, usage
-        call    put_text
         mov     al, 2
-        jmp     exit
+        jmp     fail
 
-.write: mov     dx, file_name
-        xor     cx, cx
-        mov     ah, 0x3C
-        int     0x21
-        jc      .failed
-        mov     bx, ax
-        mov     cx, [where + 4]
+.write: mov     bx, [where]
         mov     dx, [where + 2]
-        push    ds
-        mov     ds, [where]
-        mov     ah, 0x40
-        int     0x21
-        pop     ds
-        jc      .failed
-        mov     ah, 0x3E
-        int     0x21
-        xor     al, al
-        jmp     exit
-.failed:
+        mov     cx, [where + 4]
+        call    write_file
         mov     si, failed
-        call    put_text
         mov     al, 1
+        jc      fail
+        xor     al, al
         jmp     exit
