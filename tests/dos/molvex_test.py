@@ -21,8 +21,9 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox  # noqa: E402
+from dos_programs import Raw, Session, Show, files, main  # noqa: E402
+import dos_programs  # noqa: E402
 
-BUILD = None
 GLYPH_DIR = Path(__file__).resolve().parents[2] / "dos" / "molvex" / "glyphs"
 GLYPHS = {name: (GLYPH_DIR / ("font%s.bin" % name)).read_bytes()
           for name in ("8x8", "8x14", "8x14alt", "8x16", "8x16alt")}
@@ -42,39 +43,6 @@ MESSAGES = {
     "invalid": "Invalid command line\n",
     "memory": "Insufficient memory\n",
 }
-
-
-def files(extra=None):
-    base = {"MOLVEX.EXE": BUILD / "MOLVEX.EXE", "TAVRIK.EXE": BUILD / "TAVRIK.EXE"}
-    for name in ("SHOW", "INT10", "CHARGEN", "VIDSTUB", "PEEK", "DEVLOAD", "FAKEREC",
-                 "EATMEM"):
-        base[name + ".COM"] = BUILD / "tests" / (name + ".COM")
-    base.update(extra or {})
-    return base
-
-
-class Raw(str):
-    """A batch line run as it is: its output goes to the screen."""
-
-
-class Session:
-    """Runs commands in one DOSBox; each one (but Raw lines) is a step whose
-    output and exit code are kept: session[i] = (text, code) of the i-th."""
-
-    def __init__(self, commands, machine="svga_s3", extra=None):
-        batch, tags = [], []
-        for command in commands:
-            if isinstance(command, Raw):
-                batch.append(str(command))
-                continue
-            tag = "S%02d" % len(tags)
-            tags.append(tag)
-            batch += dosbox.step(command, tag)
-        self.files = dosbox.run(files(extra), batch, machine=machine)
-        self.steps = [dosbox.result(self.files, tag) for tag in tags]
-
-    def __getitem__(self, i):
-        return self.steps[i]
 
 
 def registers(text):
@@ -100,33 +68,6 @@ def block(data, height):
     return b"".join(data[i * 32:i * 32 + height] for i in range(256))
 
 
-class Show:
-    """What SHOW wrote: vectors, records and memory blocks."""
-
-    def __init__(self, text):
-        self.vectors, self.records, self.blocks, self.rows = {}, [], [], None
-        for line in text.splitlines():
-            f = line.split()
-            if f[0] == "VEC":
-                seg, off = f[2].split(":")
-                self.vectors[int(f[1], 16)] = (int(seg, 16), int(off, 16))
-            elif f[0] == "REC":
-                self.records.append({"seg": int(f[1], 16), "name": line[9:17].rstrip(),
-                                     "flags": int(f[3], 16), "next": int(f[4], 16),
-                                     "prev": int(f[5], 16)})
-            elif f[0] == "MCB":
-                self.blocks.append(tuple(int(x, 16) for x in f[1:]))
-            elif f[0] == "ROWS":
-                self.rows = int(f[1], 16) + 1
-
-    def chain(self):
-        return [(r["name"], r["flags"]) for r in self.records]
-
-    def owned(self):
-        """Blocks with an owner, but SHOW's own program and environment."""
-        return [b for b in self.blocks[:-2] if b[1] != 0]
-
-
 _bios = {}
 
 
@@ -150,7 +91,7 @@ def bios_tables(machine="svga_s3"):
 
 class ImageLayout(unittest.TestCase):
     def setUp(self):
-        data = (BUILD / "MOLVEX.EXE").read_bytes()
+        data = (dos_programs.build / "MOLVEX.EXE").read_bytes()
         self.header = data[:32]
         self.image = data[int.from_bytes(data[8:10], "little") * 16:]
 
@@ -678,13 +619,5 @@ class Screen(unittest.TestCase):
         self.assertNotEqual(GLYPHS["8x16"][0x80 * 16:0xB0 * 16], bios[0x80 * 16:0xB0 * 16])
 
 
-def main():
-    global BUILD
-    if len(sys.argv) < 2:
-        sys.exit("usage: molvex_test.py BUILD_DOS_FOLDER [unittest options]")
-    BUILD = Path(sys.argv.pop(1))
-    unittest.main()
-
-
 if __name__ == "__main__":
-    main()
+    main("molvex_test.py")

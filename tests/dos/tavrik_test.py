@@ -11,15 +11,13 @@ of printer resets.  The installation tests read the vectors, the record chain
 and the memory blocks back with SHOW.
 """
 import os
-import re
 import sys
 import unittest
-from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox  # noqa: E402
+from dos_programs import Session, Show, files, main  # noqa: E402
 
-BUILD = None
 
 # BIOS shift flags, 0040:0017 and 0040:0096.
 RSHIFT, LSHIFT, CTRL, ALT, CAPS = 0x01, 0x02, 0x04, 0x08, 0x40
@@ -56,18 +54,11 @@ BOTH_SHIFTS = tap(LSHIFT | RSHIFT)
 LEFT_SHIFT_ALT = tap(LSHIFT | ALT)
 
 
-def files(*extra):
-    base = {"TAVRIK.EXE": BUILD / "TAVRIK.EXE"}
-    for name in ("KEYSTUB", "KEYS", "SHOW", "FAKEREC", "DEVLOAD", "EATMEM") + extra:
-        base[name + ".COM"] = BUILD / "tests" / (name + ".COM")
-    return base
-
-
 def feed(events, options=""):
     """Installs Tavrik with `options` over the stub, feeds the events and
     returns one (word, border, printer resets) triple per event."""
     lines = "".join("%02X %02X %04X\r\n" % e for e in events)
-    out = dosbox.run(dict(files(), **{"KEYS.IN": lines.encode()}),
+    out = dosbox.run(files({"KEYS.IN": lines.encode()}),
                      ["KEYSTUB", "TAVRIK %s > NUL" % options] + dosbox.step("KEYS", "K"))
     text, code = dosbox.result(out, "K")
     assert code == 0, text
@@ -76,43 +67,6 @@ def feed(events, options=""):
 
 def words(events, options=""):
     return [r[0] for r in feed(events, options)]
-
-
-class Show:
-    """What SHOW wrote: vectors, records and memory blocks."""
-
-    def __init__(self, text):
-        self.vectors, self.records, self.blocks = {}, [], []
-        for line in text.splitlines():
-            f = line.split()
-            if f[0] == "VEC":
-                seg, off = f[2].split(":")
-                self.vectors[int(f[1], 16)] = (int(seg, 16), int(off, 16))
-            elif f[0] == "REC":
-                self.records.append({"seg": int(f[1], 16), "name": line[9:17],
-                                     "flags": int(f[3], 16), "next": int(f[4], 16),
-                                     "prev": int(f[5], 16)})
-            elif f[0] == "MCB":
-                self.blocks.append(tuple(int(x, 16) for x in f[1:]))
-
-    def chain(self):
-        return [(r["name"].rstrip(), r["flags"]) for r in self.records]
-
-    def owned(self):
-        """Blocks with an owner, other than SHOW's own program and environment
-        (the last program run owns them, so they move from run to run)."""
-        return [b for b in self.blocks[:-2] if b[1] != 0]
-
-
-def run_steps(commands, extra_files=None, conf=None):
-    """Runs the commands as steps A, B, ... and returns {tag: (text, code)}."""
-    batch, tags = [], []
-    for i, command in enumerate(commands):
-        tag = "S%02d" % i
-        tags.append(tag)
-        batch += dosbox.step(command, tag)
-    out = dosbox.run(dict(files(), **(extra_files or {})), batch, conf=conf)
-    return [dosbox.result(out, tag) for tag in tags]
 
 
 class KeyTranslation(unittest.TestCase):
@@ -241,7 +195,7 @@ class Installation(unittest.TestCase):
                  ("x/Vy /I", "stealth program")]
         for options, how in cases:
             with self.subTest(options=options):
-                (text, code), _ = run_steps(["TAVRIK " + options, "TAVRIK /U"])
+                (text, code), _ = Session(["TAVRIK " + options, "TAVRIK /U"])
                 lines = text.splitlines()
                 self.assertEqual(code, 0)
                 self.assertEqual(len(lines), 4 + len(banner(options.upper(), how)))
@@ -252,7 +206,7 @@ class Installation(unittest.TestCase):
 
     def test_stealth_program_hides_at_the_top_of_memory(self):
         (before, _), (text, code), (after, _), (again, again_code), (show, _), \
-            (removed, removed_code), (gone, _) = run_steps(
+            (removed, removed_code), (gone, _) = Session(
                 ["SHOW", "TAVRIK", "SHOW", "TAVRIK", "SHOW", "TAVRIK /U", "SHOW"])
         self.assertEqual(code, 0)
         before, after, show, gone = Show(before), Show(after), Show(show), Show(gone)
@@ -272,7 +226,7 @@ class Installation(unittest.TestCase):
         self.assertEqual(gone.owned(), before.owned())
 
     def test_tsr_program_keeps_its_prefix_and_resident_part(self):
-        (before, _), (text, code), (after, _), (removed, removed_code), (gone, _) = run_steps(
+        (before, _), (text, code), (after, _), (removed, removed_code), (gone, _) = Session(
             ["SHOW", "TAVRIK /N", "SHOW", "TAVRIK /U", "SHOW"])
         self.assertEqual(code, 0)
         before, after, gone = Show(before), Show(after), Show(gone)
@@ -290,7 +244,7 @@ class Installation(unittest.TestCase):
         self.assertEqual(gone.vectors[0x66], (0, 0))
 
     def test_device_driver(self):
-        (loaded, code), (after, _), (removed, removed_code), (again, again_code) = run_steps(
+        (loaded, code), (after, _), (removed, removed_code), (again, again_code) = Session(
             ["DEVLOAD C:\\TAVRIK.EXE /K", "SHOW", "TAVRIK /U", "TAVRIK"])
         lines = loaded.splitlines()
         self.assertEqual(lines[-1], "STATUS 0100 BREAK 0038:0000")  # 56 paragraphs kept
@@ -311,7 +265,7 @@ class Installation(unittest.TestCase):
         ]
         for line, last, keys in cases:
             with self.subTest(line=line):
-                (text, code), (show, _) = run_steps(["DEVLOAD " + line, "SHOW"])
+                (text, code), (show, _) = Session(["DEVLOAD " + line, "SHOW"])
                 self.assertEqual(text.splitlines()[-1], last)
                 if keys is None:
                     self.assertEqual(text.splitlines()[0], "Invalid command line")
@@ -326,7 +280,7 @@ class Installation(unittest.TestCase):
                  ("TAVRIK /k/x", "Invalid command line"),
                  ("TAVRIK /U /X", "Invalid command line"),
                  ("TAVRIK /", "Invalid command line")]
-        results = run_steps([c for c, _ in cases] + ["SHOW"])
+        results = Session([c for c, _ in cases] + ["SHOW"])
         for (command, message), (text, code) in zip(cases, results):
             self.assertEqual((command, text, code), (command, message + "\n", 1))
         self.assertEqual(Show(results[-1][0]).records, [])
@@ -334,7 +288,7 @@ class Installation(unittest.TestCase):
     def test_insufficient_memory_leaves_nothing_taken(self):
         # 0x140 free paragraphs: enough to load Tavrik, too few left after it
         # has shrunk for the 55-paragraph stealth block
-        _, (before, _), (text, code), (after, _), (tsr, tsr_code) = run_steps(
+        _, (before, _), (text, code), (after, _), (tsr, tsr_code) = Session(
             ["EATMEM 140", "SHOW", "TAVRIK", "SHOW", "TAVRIK /N"])
         self.assertEqual((text, code), ("Insufficient memory\n", 1))
         self.assertEqual(Show(after).blocks, Show(before).blocks)
@@ -342,21 +296,21 @@ class Installation(unittest.TestCase):
         self.assertEqual(tsr_code, 0)          # a TSR program still fits
 
     def test_removal_refused_while_a_later_program_holds_the_keyboard_interrupt(self):
-        r = run_steps(["TAVRIK", "KEYSTUB", "SHOW", "TAVRIK /U", "SHOW"])
+        r = Session(["TAVRIK", "KEYSTUB", "SHOW", "TAVRIK /U", "SHOW"])
         self.assertEqual(r[3], ("A program loaded later has hooked the same interrupt; "
                                 "/U failed\n", 1))
         self.assertEqual(Show(r[4][0]).blocks, Show(r[2][0]).blocks)
         self.assertEqual(Show(r[4][0]).chain(), [("Tavrik", 0x01)])
 
     def test_another_version_installed(self):
-        results = run_steps(["FAKEREC Tavrik 02", "TAVRIK", "TAVRIK /U", "FAKEREC /U Tavrik"])
+        results = Session(["FAKEREC Tavrik 02", "TAVRIK", "TAVRIK /U", "FAKEREC /U Tavrik"])
         message = "This and currently installed versions of Tavrik are different\n"
         self.assertEqual(results[1], (message, 1))
         self.assertEqual(results[2], (message, 1))
 
     def test_chain_with_another_record_survives_removal_of_either(self):
         # Tavrik first, then another program; Tavrik removed first
-        r = run_steps(["TAVRIK", "FAKEREC Other 01", "SHOW", "TAVRIK /U", "SHOW",
+        r = Session(["TAVRIK", "FAKEREC Other 01", "SHOW", "TAVRIK /U", "SHOW",
                        "FAKEREC /U Other", "SHOW"])
         both, left, none = Show(r[2][0]), Show(r[4][0]), Show(r[6][0])
         self.assertEqual(both.chain(), [("Tavrik", 0x01), ("Other", 0x01)])
@@ -366,7 +320,7 @@ class Installation(unittest.TestCase):
         self.assertEqual(left.records[0]["prev"], 0)
         self.assertEqual(none.vectors[0x66], (0, 0))
         # the other program first; Tavrik, at the end of the chain, removed first
-        r = run_steps(["FAKEREC Other 01", "TAVRIK /N", "SHOW", "TAVRIK /U", "SHOW",
+        r = Session(["FAKEREC Other 01", "TAVRIK /N", "SHOW", "TAVRIK /U", "SHOW",
                        "TAVRIK", "SHOW"])
         both, left, again = Show(r[2][0]), Show(r[4][0]), Show(r[6][0])
         self.assertEqual(both.chain(), [("Other", 0x01), ("Tavrik", 0xC1)])
@@ -375,13 +329,5 @@ class Installation(unittest.TestCase):
         self.assertEqual(again.chain(), [("Other", 0x01), ("Tavrik", 0x01)])
 
 
-def main():
-    global BUILD
-    if len(sys.argv) < 2:
-        sys.exit("usage: tavrik_test.py BUILD_DOS_FOLDER [unittest options]")
-    BUILD = Path(sys.argv.pop(1))
-    unittest.main()
-
-
 if __name__ == "__main__":
-    main()
+    main("tavrik_test.py")
