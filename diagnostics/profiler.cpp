@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/files.h"
 

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -62,11 +62,6 @@ constexpr MessagePair FatalHeadingConsole{"\nFatal run-time error:\n", "\nГру
 constexpr MessagePair FatalHeadingFile{"Fatal run-time error:\n", "Грубая ошибка при прогоне:\n"_cp866};
 constexpr MessagePair InvalidCrashRoutine{"invalid routine id passed to crash_routine()",
                                           "в crash_routine() подан недопустимый номер подпрограммы"_cp866};
-constexpr MessagePair MathFunctionError{"math function %s error", "ошибка в математической функции - %s"_cp866};
-
-// The names of MathErrorKind 1..6; 0 and anything else is "internal".
-constexpr const char* MathErrorNames[] = {"internal",  "domain",               "singularity",         "overflow",
-                                          "underflow", "loss of significance", "loss of significance"};
 
 // Levels of the call chain that are shown; deeper ones are only counted.
 constexpr int REPORTED_LEVELS = 100;
@@ -350,22 +345,6 @@ void run_crash_routines_and_exit() {
 
 // ---- interfaces ------------------------------------------------------------------
 
-std::string format_message(const char* format, std::va_list args) {
-    std::va_list again;
-    va_copy(again, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    std::string text;
-    if (n >= int(sizeof small)) {
-        text.resize(std::size_t(n));
-        std::vsnprintf(text.data(), std::size_t(n) + 1, format, again);
-    } else if (n > 0) {
-        text.assign(small, std::size_t(n));
-    }
-    va_end(again);
-    return text;
-}
-
 void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
     report_with_traceback(message ? message : "", failed_variable, TypeCheckFailure);
 }
@@ -421,9 +400,4 @@ object machine_crash_routine(object id) {
     if (r < 0 || r > INT32_MAX || !RoutineIds.routine(std::int32_t(r))) ReportFailure(InvalidCrashRoutine);
     CrashRoutines.push_back(std::int32_t(r));
     return 1;
-}
-
-void MathErrorHook(int kind) {
-    bool known = kind >= MATH_DOMAIN && kind <= MATH_PARTIAL_LOSS;
-    ReportFailure(MathFunctionError, MathErrorNames[known ? kind : 0]);
 }

@@ -3,11 +3,9 @@
 // the unwound call chain, the variables of every routine in it, the top-level
 // variables and the last traced lines; then the program's crash routines.
 //
-// Also the program's controls of the report (machine codes 37, 57 and 66)
-// and the math-error hook.
+// Also the program's controls of the report (machine codes 37, 57 and 66).
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,9 +23,6 @@
 // The short report of a failure while no program is executing (compiling,
 // starting up, ending). Runs the crash routines, then ExitProgram(1).
 [[noreturn]] void FatalError(const char* message);
-
-// The text of a C format applied to the arguments (the messages of the failure path).
-std::string format_message(const char* format, std::va_list args);
 
 // ---- the program's controls of the report ------------------------------------
 
@@ -52,19 +47,3 @@ object machine_crash_routine(object id);     // 66: registers a crash routine ("
 // The line-table index of the source line holding `instruction` in the code
 // of `routine`, or 0 when it maps to no line.
 std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* instruction);
-
-// ---- the math-error hook ----------------------------------------------------------
-
-// Kinds of a math-library error, as the C library numbers them.
-enum MathErrorKind {
-    MATH_DOMAIN = 1,
-    MATH_SINGULARITY = 2,
-    MATH_OVERFLOW = 3,
-    MATH_UNDERFLOW = 4,
-    MATH_TOTAL_LOSS = 5,
-    MATH_PARTIAL_LOSS = 6,
-};
-// Fails with "math function %s error", naming the kind ("internal" for an
-// unknown one). The object core calls it when a math-library call reports
-// an error.
-[[noreturn]] void MathErrorHook(int kind);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "diagnostics/failure.h"
 #include "executor/messages.h"
 #include "objects/arithmetic.h"
+#include "objects/failure.h"
 
 namespace msg = executor_messages;
 

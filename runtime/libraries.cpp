@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
 #include "objects/allocator.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/libraries.h"
 #include "runtime/files.h"

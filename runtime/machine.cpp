@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diagnostics/failure.h"
 #include "diagnostics/report.h"
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/services.h"
 #include "frontend/startup.h"
+#include "objects/failure.h"
 #include "objects/random.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
