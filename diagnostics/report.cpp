@@ -9,19 +9,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diagnostics/exit.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
+#include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/libraries.h"
 
-std::string CrashMessage;
-std::vector<std::int32_t> CrashRoutines;
 int CrashRoutineDepth = 0;
 std::string LastTraceFileLine;
 
@@ -60,8 +58,6 @@ constexpr const char* TracedLine = "%s:%u\t%s\n";
 constexpr MessagePair SeeFile{"--> see ", "--> см. "_cp866};
 constexpr MessagePair FatalHeadingConsole{"\nFatal run-time error:\n", "\nГрубая ошибка при прогоне:\n"_cp866};
 constexpr MessagePair FatalHeadingFile{"Fatal run-time error:\n", "Грубая ошибка при прогоне:\n"_cp866};
-constexpr MessagePair InvalidCrashRoutine{"invalid routine id passed to crash_routine()",
-                                          "в crash_routine() подан недопустимый номер подпрограммы"_cp866};
 
 // Levels of the call chain that are shown; deeper ones are only counted.
 constexpr int REPORTED_LEVELS = 100;
@@ -69,9 +65,6 @@ constexpr int REPORTED_LEVELS = 100;
 // Value displays of the listings and of a type-check failure.
 constexpr std::int64_t LISTING_LINES = 500, LISTING_WIDTH = 77;
 constexpr std::int64_t FAILED_VALUE_LINES = 1, FAILED_VALUE_WIDTH = 50;
-
-// Holds the name given by machine code 57 for CrashFileName.
-std::string CrashFileStore;
 
 // Set while a report is being written: a failure then only ends the run.
 bool WritingReport = false;
@@ -380,24 +373,4 @@ std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* inst
     if (found < 0) return 0;
     std::int32_t k = routine->first_line + found;
     return k >= 1 && k <= Lines.count ? k : 0;
-}
-
-object machine_crash_message(object text) {
-    if (is_sequence(text)) CrashMessage = CharacterString(text);
-    else CrashMessage.clear();
-    return 1;
-}
-
-object machine_crash_file(object name) {
-    CrashFileStore = is_sequence(name) ? CharacterString(name) : std::string(1, char(ByteOf(name)));
-    CrashFileName = CrashFileStore.c_str();
-    return 1;
-}
-
-object machine_crash_routine(object id) {
-    // All 64 bits are compared: an id 2^32 too large is not the id it wraps to.
-    const std::int64_t r = get_machine_address("crash_routine()", id);
-    if (r < 0 || r > INT32_MAX || !RoutineIds.routine(std::int32_t(r))) ReportFailure(InvalidCrashRoutine);
-    CrashRoutines.push_back(std::int32_t(r));
-    return 1;
 }

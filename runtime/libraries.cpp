@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/exit.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
@@ -17,6 +16,7 @@
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/libraries.h"
+#include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/machine.h"
 

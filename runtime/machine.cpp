@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diagnostics/report.h"
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/services.h"
@@ -16,6 +15,7 @@
 #include "objects/random.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
+#include "runtime/crash_controls.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 #include "runtime/libraries.h"
