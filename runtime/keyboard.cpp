@@ -17,6 +17,7 @@
 
 #include "executor/services.h"
 #include "platform/cp866.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
 #include "runtime/machine.h"
@@ -215,7 +216,7 @@ void InterruptKey(int) {
     }
     if (BreakControl.break_pending) EndAtOnce();
     BreakControl.break_pending = 1;
-    alarm(BREAK_GRACE_SECONDS);
+    SetAlarm(BREAK_GRACE_SECONDS);
 }
 
 // The grace time after the interrupt key is over.
@@ -269,19 +270,11 @@ void WaitForEnter() {
     while (c != '\n' && c != -1);
 }
 
-void InstallInterruptKey() {
-    struct sigaction act{};
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART;
-    act.sa_handler = InterruptKey;
-    sigaction(SIGINT, &act, nullptr);
-    act.sa_handler = BreakGraceOver;
-    sigaction(SIGALRM, &act, nullptr);
-}
+void InstallInterruptKey() { InstallInterruptHandlers(InterruptKey, BreakGraceOver); }
 
 void ServiceBreak() {
     if (!BreakControl.break_pending) return;
-    alarm(0);
+    SetAlarm(0);
     BreakControl.break_pending = 0;
     ExitProgram(1);
 }
