@@ -1,8 +1,6 @@
 // The machine-exception handler: a processor fault becomes a failure of the run.
 #include "diagnostics/crash_handling.h"
 
-#include <unistd.h>
-
 #include <csignal>
 
 #include "executor/services.h"
@@ -29,7 +27,7 @@ constexpr int MAX_FAULT_DEPTH = 3;
     FaultDepth = FaultDepth + 1;
     if (FaultDepth > MAX_FAULT_DEPTH) {
         console_restore_now();
-        _exit(1);
+        ExitFromSignal(1);
     }
     ReportFailureText(MachineExceptionText.chosen());
 }

@@ -56,3 +56,5 @@ void InstallInterruptHandlers(SignalHandler on_interrupt, SignalHandler on_alarm
 }
 
 void SetAlarm(unsigned seconds) { alarm(seconds); }
+
+void ExitFromSignal(int code) { _exit(code); }

@@ -17,3 +17,7 @@ void InstallFaultHandler(SignalHandler handler);
 void InstallInterruptHandlers(SignalHandler on_interrupt, SignalHandler on_alarm);
 // Sets the alarm to go off in `seconds`; 0 cancels it.
 void SetAlarm(unsigned seconds);
+
+// Ends the process with exit code `code` at once, running no exit handler
+// and flushing no stream: what a signal handler may still do.
+[[noreturn]] void ExitFromSignal(int code);

@@ -8,8 +8,6 @@
 // scan code.
 #include "runtime/keyboard.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -205,7 +203,7 @@ void EditLine() {
 // Only what is safe in a signal handler: the terminal back, then the end.
 void EndAtOnce() {
     console_restore_now();
-    _exit(1);
+    ExitFromSignal(1);
 }
 
 // The handler of the interrupt signal.
