@@ -11,6 +11,7 @@
 
 // Installs the handler of SIGSEGV, SIGBUS and SIGILL and its signal stack.
 // Installing again only reinstalls the handler. The handler reports through
-// RunTimeError while the executor runs and through FatalError otherwise;
-// both end the process with exit code 1 and it never returns to the fault.
+// the failure handler (objects/failure.h), vnw's giving the traceback report
+// while the executor runs and the fatal report otherwise; both end the
+// process with exit code 1 and it never returns to the fault.
 void InstallMachineExceptionHandlers();

@@ -1,18 +1,18 @@
-// The failure entry: a traceback report while the program runs, the short
-// fatal report otherwise.
+// vnw's failure handler: a traceback report while the program runs, the
+// short fatal report otherwise.
 #include "diagnostics/failure.h"
-
-#include <cstdarg>
-#include <string>
 
 #include "diagnostics/report.h"
 #include "executor/executor.h"
+#include "objects/failure.h"
 
-void ReportFailure(MessagePair message, ...) {
-    va_list args;
-    va_start(args, message);
-    std::string text = format_message(message.chosen(), args);
-    va_end(args);
-    if (ExecutingFlag) RunTimeError(text.c_str());
-    FatalError(text.c_str());
+namespace {
+
+void ReportRunFailure(const char* text) {
+    if (ExecutingFlag) RunTimeError(text);
+    FatalError(text);
 }
+
+}  // namespace
+
+void InstallFailureReport() { FailureHandlers.report = ReportRunFailure; }

@@ -1,10 +1,7 @@
-// The one failure entry of the run-time side: every failure of the object
-// core, the executor and the run-time library ends here and does not return.
+// vnw's failure handler: a failure of the run (objects/failure.h) gets the
+// traceback report while the program runs and the short fatal report
+// otherwise (diagnostics/report.h).
 #pragma once
 
-#include "frontend/language.h"
-
-// Formats the chosen-language text of `message` with the printf-style
-// arguments that follow and ends the run with the failure report. The pair
-// is taken by value: va_start on a reference parameter is undefined.
-[[noreturn]] void ReportFailure(MessagePair message, ...);
+// Installs the handler; start-up does this before anything can fail.
+void InstallFailureReport();

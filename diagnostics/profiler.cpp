@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
+#include "runtime/exit.h"
 #include "runtime/files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // in front of their text (executor/handover.h); STARTLINE adds 1 to it while
 // CountProfilingOn is set, and `profile`(0 or 1) switches that flag
 // (rt_profile, executor/services.h). When a profiled run ends, ExitProgram
-// calls WriteProfile through ExitHooks.write_profile (diagnostics/exit.h).
+// calls WriteProfile through ExitHooks.write_profile (runtime/exit.h).
 #pragma once
 
 // Writes "vn.pro" in the current directory: a header, then every line that

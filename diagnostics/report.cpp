@@ -9,19 +9,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
+#include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/libraries.h"
 
-std::string CrashMessage;
-std::vector<std::int32_t> CrashRoutines;
 int CrashRoutineDepth = 0;
 std::string LastTraceFileLine;
 
@@ -60,13 +58,6 @@ constexpr const char* TracedLine = "%s:%u\t%s\n";
 constexpr MessagePair SeeFile{"--> see ", "--> см. "_cp866};
 constexpr MessagePair FatalHeadingConsole{"\nFatal run-time error:\n", "\nГрубая ошибка при прогоне:\n"_cp866};
 constexpr MessagePair FatalHeadingFile{"Fatal run-time error:\n", "Грубая ошибка при прогоне:\n"_cp866};
-constexpr MessagePair InvalidCrashRoutine{"invalid routine id passed to crash_routine()",
-                                          "в crash_routine() подан недопустимый номер подпрограммы"_cp866};
-constexpr MessagePair MathFunctionError{"math function %s error", "ошибка в математической функции - %s"_cp866};
-
-// The names of MathErrorKind 1..6; 0 and anything else is "internal".
-constexpr const char* MathErrorNames[] = {"internal",  "domain",               "singularity",         "overflow",
-                                          "underflow", "loss of significance", "loss of significance"};
 
 // Levels of the call chain that are shown; deeper ones are only counted.
 constexpr int REPORTED_LEVELS = 100;
@@ -74,9 +65,6 @@ constexpr int REPORTED_LEVELS = 100;
 // Value displays of the listings and of a type-check failure.
 constexpr std::int64_t LISTING_LINES = 500, LISTING_WIDTH = 77;
 constexpr std::int64_t FAILED_VALUE_LINES = 1, FAILED_VALUE_WIDTH = 50;
-
-// Holds the name given by machine code 57 for CrashFileName.
-std::string CrashFileStore;
 
 // Set while a report is being written: a failure then only ends the run.
 bool WritingReport = false;
@@ -350,22 +338,6 @@ void run_crash_routines_and_exit() {
 
 // ---- interfaces ------------------------------------------------------------------
 
-std::string format_message(const char* format, std::va_list args) {
-    std::va_list again;
-    va_copy(again, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    std::string text;
-    if (n >= int(sizeof small)) {
-        text.resize(std::size_t(n));
-        std::vsnprintf(text.data(), std::size_t(n) + 1, format, again);
-    } else if (n > 0) {
-        text.assign(small, std::size_t(n));
-    }
-    va_end(again);
-    return text;
-}
-
 void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
     report_with_traceback(message ? message : "", failed_variable, TypeCheckFailure);
 }
@@ -401,29 +373,4 @@ std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* inst
     if (found < 0) return 0;
     std::int32_t k = routine->first_line + found;
     return k >= 1 && k <= Lines.count ? k : 0;
-}
-
-object machine_crash_message(object text) {
-    if (is_sequence(text)) CrashMessage = CharacterString(text);
-    else CrashMessage.clear();
-    return 1;
-}
-
-object machine_crash_file(object name) {
-    CrashFileStore = is_sequence(name) ? CharacterString(name) : std::string(1, char(ByteOf(name)));
-    CrashFileName = CrashFileStore.c_str();
-    return 1;
-}
-
-object machine_crash_routine(object id) {
-    // All 64 bits are compared: an id 2^32 too large is not the id it wraps to.
-    const std::int64_t r = get_machine_address("crash_routine()", id);
-    if (r < 0 || r > INT32_MAX || !RoutineIds.routine(std::int32_t(r))) ReportFailure(InvalidCrashRoutine);
-    CrashRoutines.push_back(std::int32_t(r));
-    return 1;
-}
-
-void MathErrorHook(int kind) {
-    bool known = kind >= MATH_DOMAIN && kind <= MATH_PARTIAL_LOSS;
-    ReportFailure(MathFunctionError, MathErrorNames[known ? kind : 0]);
 }

@@ -18,11 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/services.h"
 #include "frontend/name_tables.h"
 #include "frontend/symbol_table.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
 #include "runtime/format.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "diagnostics/failure.h"
 #include "executor/il.h"
 #include "executor/messages.h"
 #include "executor/services.h"
 #include "objects/allocator.h"
+#include "objects/failure.h"
 #include "objects/sequence_ops.h"
 #include "runtime/files.h"
 

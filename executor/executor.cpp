@@ -10,7 +10,6 @@
 
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/calls.h"
 #include "executor/il.h"
 #include "executor/messages.h"
@@ -19,6 +18,7 @@
 #include "frontend/startup.h"
 #include "objects/arithmetic.h"
 #include "objects/compare.h"
+#include "objects/failure.h"
 #include "objects/random.h"
 #include "objects/sequence_ops.h"
 #include "runtime/keyboard.h"

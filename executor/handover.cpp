@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/il.h"
 #include "executor/messages.h"
@@ -17,6 +16,7 @@
 #include "frontend/language.h"
 #include "frontend/source_files.h"
 #include "frontend/startup.h"
+#include "objects/failure.h"
 
 namespace msg = executor_messages;
 

@@ -1,15 +1,13 @@
 // Raw memory access for programs that deal with machine-level data.
 #include "executor/raw_memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 
-#include "diagnostics/failure.h"
 #include "executor/messages.h"
 #include "objects/arithmetic.h"
+#include "objects/failure.h"
+#include "platform/pages.h"
 
 namespace msg = executor_messages;
 
@@ -85,8 +83,6 @@ void call_machine_code(object address) {
     if (is_sequence(address)) ReportFailure(msg::CallNotAtom);
     unsigned char* code = address_of("call", address);
     // Code poked into data memory must be made executable before the call.
-    std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    std::uintptr_t start = std::uintptr_t(code) & ~(page - 1);
-    mprotect(reinterpret_cast<void*>(start), page * 2, PROT_READ | PROT_WRITE | PROT_EXEC);
+    MakeExecutable(code);
     reinterpret_cast<void (*)()>(code)();
 }

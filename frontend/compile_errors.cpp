@@ -5,10 +5,11 @@
 #include "frontend/compile_errors.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 
 #include "compiler/scanner.h"
 #include "frontend/source_files.h"
+#include "objects/failure.h"
 #include "runtime/files.h"
 
 std::string ErrorFileName = "vn.err";
@@ -27,15 +28,6 @@ static void WaitForEnter() {
     Put(ScreenFile, MsgPressEnter);
     std::fflush(nullptr);
     ConsoleWaitKey();
-}
-
-[[noreturn]] static void EndProcess(int code) {
-    std::fflush(nullptr);
-#ifdef VORLAN_FUZZ
-    throw CompileRunEnd{code};
-#else
-    std::exit(code);
-#endif
 }
 
 // The name of the file being scanned ("" before any file is open).

@@ -70,17 +70,9 @@ void ShowErrorLine(int file);
 int CreateErrorFile();
 
 // Ends a run that stops before the hand-over: shows the warnings, waits for
-// Enter when there were warnings or errors, exits with `code`.
+// Enter when there were warnings or errors, ends the process with `code`
+// (EndProcess, objects/failure.h).
 [[noreturn]] void FinishRun(int code);
-
-#ifdef VORLAN_FUZZ
-// In a fuzzing build (tests/fuzz) the compiler's end of the process, after
-// FinishRun, an internal error or a failed vn.err, throws this instead of
-// exiting, so that one process can compile input after input.
-struct CompileRunEnd {
-    int code;
-};
-#endif
 
 // Empties the warning list and the error count (start-up).
 void ResetCompileErrors();

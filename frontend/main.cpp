@@ -1,4 +1,8 @@
 // vnw: compiles a Vorlan main file and its includes and runs the program.
+#include "diagnostics/failure.h"
 #include "frontend/startup.h"
 
-int main(int argc, char** argv) { StartVnw(argc, argv); }
+int main(int argc, char** argv) {
+    InstallFailureReport();
+    StartVnw(argc, argv);
+}

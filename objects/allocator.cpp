@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "diagnostics/failure.h"
+#include "objects/failure.h"
 #include "objects/object.h"
 #include "platform/cp866.h"
 

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "diagnostics/failure.h"
-#include "diagnostics/report.h"
+#include "objects/failure.h"
 #include "objects/random.h"
 #include "platform/cp866.h"
 
@@ -26,6 +25,12 @@ constexpr MessagePair kFailureMessages[] = {
 };
 static_assert(std::size(kFailureMessages) == std::size_t(ArithmeticFailure::NonPositiveLog) + 1);
 
+constexpr MessagePair kMathFunctionError{"math function %s error", "ошибка в математической функции - %s"_cp866};
+
+// The names of MathErrorKind 1..6; 0 and anything else is "internal".
+constexpr const char* kMathErrorNames[] = {"internal",  "domain",               "singularity",         "overflow",
+                                           "underflow", "loss of significance", "loss of significance"};
+
 constexpr MessagePair kLengthsDiffer = {"sequence lengths are not the same (%ld != %ld)",
                                         "длины рядов не идентичны (%ld != %ld)"_cp866};
 
@@ -43,7 +48,7 @@ static_assert(math_errhandling & MATH_ERRNO, "the math library must report error
 }
 
 // The fresh double of a math-library call, run with errno cleared so that an
-// error it reports ends the run through the math-error hook. errno is used
+// error it reports ends the run through MathErrorHook. errno is used
 // through a volatile reference: the compiler's model of the math built-ins
 // can miss their write to errno and would fold the test to false.
 template <class Call>
@@ -217,6 +222,11 @@ object floor_of(object q) {
 constinit const std::array<OperationRow, MAX_OPCODE + 1> OperationTable = build_table();
 
 void arithmetic_failure(ArithmeticFailure failure) { ReportFailure(kFailureMessages[int(failure)]); }
+
+void MathErrorHook(int kind) {
+    bool known = kind >= MATH_DOMAIN && kind <= MATH_PARTIAL_LOSS;
+    ReportFailure(kMathFunctionError, kMathErrorNames[known ? kind : 0]);
+}
 
 object integer_floor_div(object a, object b) {
     if (b == 0) arithmetic_failure(ArithmeticFailure::DivideByZero);

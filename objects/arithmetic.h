@@ -27,6 +27,19 @@ enum class ArithmeticFailure {
 };
 [[noreturn]] void arithmetic_failure(ArithmeticFailure failure);
 
+// Kinds of a math-library error, as the C library numbers them.
+enum MathErrorKind {
+    MATH_DOMAIN = 1,
+    MATH_SINGULARITY = 2,
+    MATH_OVERFLOW = 3,
+    MATH_UNDERFLOW = 4,
+    MATH_TOTAL_LOSS = 5,
+    MATH_PARTIAL_LOSS = 6,
+};
+// Fails with "math function %s error", naming the kind ("internal" for an
+// unknown one): the failure of a math-library call that reports an error.
+[[noreturn]] void MathErrorHook(int kind);
+
 // The object for a whole number that may fall outside the integer range.
 inline object integer_or_double(std::int64_t r) {
     return r >= INTEGER_MIN && r <= INTEGER_MAX ? object(r) : new_double(double(r));

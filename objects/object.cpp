@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "diagnostics/failure.h"
 #include "objects/allocator.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 
 namespace {

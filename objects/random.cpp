@@ -3,8 +3,8 @@
 
 #include <ctime>
 
-#include "diagnostics/failure.h"
 #include "objects/arithmetic.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 
 namespace {

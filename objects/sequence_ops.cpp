@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "diagnostics/failure.h"
 #include "objects/allocator.h"
 #include "objects/compare.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 
 namespace {

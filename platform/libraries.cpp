@@ -16,6 +16,11 @@ void* LibrarySymbol(void* library, const char* name) { return dlsym(library, nam
 
 void CloseLibrary(void* library) { dlclose(library); }
 
+void* ImageBase(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
 // ---- calls into C code ------------------------------------------------------
 
 namespace {

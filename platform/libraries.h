@@ -13,6 +13,9 @@ void* OpenLibrary(const char* name);
 // The address of an exported symbol, or null when it is not found.
 void* LibrarySymbol(void* library, const char* name);
 void CloseLibrary(void* library);
+// The base address at which the executable or library holding `address`
+// was mapped, or null when the loader cannot tell.
+void* ImageBase(const void* address);
 
 // ---- calls into C code ------------------------------------------------------
 

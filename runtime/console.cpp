@@ -12,8 +12,8 @@
 #include <climits>
 #include <cmath>
 
-#include "diagnostics/failure.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"

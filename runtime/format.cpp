@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/services.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
 #include "runtime/files.h"

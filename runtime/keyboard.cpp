@@ -8,8 +8,6 @@
 // scan code.
 #include "runtime/keyboard.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include "executor/services.h"
 #include "platform/cp866.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
 #include "runtime/machine.h"
@@ -204,7 +203,7 @@ void EditLine() {
 // Only what is safe in a signal handler: the terminal back, then the end.
 void EndAtOnce() {
     console_restore_now();
-    _exit(1);
+    ExitFromSignal(1);
 }
 
 // The handler of the interrupt signal.
@@ -215,7 +214,7 @@ void InterruptKey(int) {
     }
     if (BreakControl.break_pending) EndAtOnce();
     BreakControl.break_pending = 1;
-    alarm(BREAK_GRACE_SECONDS);
+    SetAlarm(BREAK_GRACE_SECONDS);
 }
 
 // The grace time after the interrupt key is over.
@@ -269,19 +268,11 @@ void WaitForEnter() {
     while (c != '\n' && c != -1);
 }
 
-void InstallInterruptKey() {
-    struct sigaction act{};
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART;
-    act.sa_handler = InterruptKey;
-    sigaction(SIGINT, &act, nullptr);
-    act.sa_handler = BreakGraceOver;
-    sigaction(SIGALRM, &act, nullptr);
-}
+void InstallInterruptKey() { InstallInterruptHandlers(InterruptKey, BreakGraceOver); }
 
 void ServiceBreak() {
     if (!BreakControl.break_pending) return;
-    alarm(0);
+    SetAlarm(0);
     BreakControl.break_pending = 0;
     ExitProgram(1);
 }

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/opcodes.h"
 #include "executor/services.h"
 #include "objects/allocator.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/libraries.h"
+#include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/machine.h"
 

@@ -2,20 +2,19 @@
 // of codes and the small services that belong to no other run-time part.
 #include "runtime/machine.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 
-#include "diagnostics/failure.h"
-#include "diagnostics/report.h"
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/services.h"
 #include "frontend/startup.h"
+#include "objects/failure.h"
 #include "objects/random.h"
 #include "platform/cp866.h"
+#include "platform/libraries.h"
 #include "runtime/console.h"
+#include "runtime/crash_controls.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 #include "runtime/libraries.h"
@@ -93,8 +92,8 @@ object PlatformNumber(object) { return PlatformSettings.platform_code; }  // 53
 // The program's instance handle: the base address at which the executable
 // was mapped.
 object InstanceHandle(object) {  // 55
-    Dl_info info{};
-    return dladdr(reinterpret_cast<void*>(&Dispatch), &info) != 0 ? AddressValue(info.dli_fbase) : 0;
+    void* base = ImageBase(reinterpret_cast<const void*>(&Dispatch));
+    return base ? AddressValue(base) : 0;
 }
 
 object Backend(object argument) {  // 65: a running program cannot hand over again

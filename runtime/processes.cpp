@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/services.h"
 #include "frontend/startup.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"

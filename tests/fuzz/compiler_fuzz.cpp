@@ -15,8 +15,9 @@
 //
 // Two builds:
 //  - VORLAN_FUZZ (tests/fuzz/run): the libFuzzer target. There the compiler's
-//    end of the process throws CompileRunEnd (frontend/compile_errors.h), so
-//    that one process compiles input after input; ResetCompilerTables puts
+//    end of the process throws CompileRunEnd (its handler in
+//    objects/failure.h), so that one process compiles input after input;
+//    ResetCompilerTables puts
 //    every table back between them. Each input is compiled twice, and the
 //    two outcomes must agree, so a table left unreset is a finding too.
 //  - any other build: `compiler_fuzz_replay FILE|DIR...` compiles each file
@@ -38,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/failure.h"
 #include "executor/opcodes.h"
 #include "frontend/compile_errors.h"
 #include "frontend/language.h"
@@ -45,6 +47,7 @@
 #include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
+#include "objects/failure.h"
 
 namespace {
 
@@ -81,6 +84,7 @@ std::filesystem::path WorkFile(const char* name) { return WorkDir / name; }
 // What start-up sets before compiling, and a fresh work directory with the
 // include files.
 void SetUp() {
+    InstallFailureReport();
     init_allocator();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
     char dir[] = "/tmp/vorlan_compiler_fuzz_XXXXXX";
@@ -172,8 +176,24 @@ void HandOverProgram() { Finding("hand-over reached"); }
 
 #ifdef VORLAN_FUZZ
 
+namespace {
+
+// The compiler's end of the process (after FinishRun, an internal error or a
+// failed vn.err) in the fuzzing build.
+struct CompileRunEnd {
+    int code;
+};
+
+void ThrowCompileRunEnd(int code) {
+    std::fflush(nullptr);
+    throw CompileRunEnd{code};
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetUp();
+    FailureHandlers.end_process = ThrowCompileRunEnd;
     return 0;
 }
 

@@ -7,11 +7,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "diagnostics/exit.h"
-#include "diagnostics/failure.h"
 #include "diagnostics/report.h"
 #include "executor_fixture.h"
+#include "objects/arithmetic.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
+#include "runtime/exit.h"
 
 using namespace executor_test;
 

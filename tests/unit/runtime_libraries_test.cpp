@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "diagnostics/exit.h"
 #include "executor/executor.h"
 #include "executor/services.h"
 #include "objects_ops_support.h"
 #include "platform/cp866.h"
+#include "runtime/exit.h"
 #include "runtime/libraries.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The end of every run.
-#include "diagnostics/exit.h"
+#include "runtime/exit.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,13 @@
+// Page protection (POSIX).
+#include "platform/pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+void MakeExecutable(const void* address) {
+    std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    std::uintptr_t start = std::uintptr_t(address) & ~(page - 1);
+    mprotect(reinterpret_cast<void*>(start), page * 2, PROT_READ | PROT_WRITE | PROT_EXEC);
+}

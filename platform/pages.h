@@ -1,0 +1,7 @@
+// Memory pages outside the object region: code that a program pokes into
+// data memory is made executable before it is called.
+#pragma once
+
+// Makes the page holding `address` and the page after it readable, writable
+// and executable, so that code starting at `address` may run.
+void MakeExecutable(const void* address);
