@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/tokens.h"
+#include "frontend/tokens.h"
 
 // ---- byte classes -------------------------------------------------------
 

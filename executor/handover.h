@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "compiler/tokens.h"
 #include "frontend/symbol_table.h"  // SymbolMode, SymbolScope, IsRoutineToken
+#include "frontend/tokens.h"
 #include "objects/object.h"
 
 // One executed IL word: an opcode number, a plain number, or the address of a

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/tokens.h"
+#include "frontend/tokens.h"
 #include "objects/object.h"
 
 // Entry lengths. A name entry has elements 1..14; a routine (token 27, 501
