@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "compiler/scanner.h"
 #include "frontend/source_files.h"
+#include "frontend/source_lines.h"
 #include "runtime/files.h"
 
 std::string ErrorFileName = "vn.err";

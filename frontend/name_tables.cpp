@@ -1,6 +1,5 @@
 #include "frontend/name_tables.h"
 
-#include "compiler/scanner.h"
 #include "executor/opcodes.h"
 #include "frontend/symbol_table.h"
 #include "frontend/tokens.h"
