@@ -16,7 +16,7 @@
 #include "executor/services.h"
 #include "frontend/language.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
+#include "platform/host.h"
 
 namespace msg = executor_messages;
 

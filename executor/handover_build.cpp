@@ -11,8 +11,8 @@
 #include "executor/handover.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "frontend/symbol_table.h"
+#include "platform/command_line.h"
 
 // A copy of `text` that lives until the process ends.
 static const char* kept_string(const std::string& text) {

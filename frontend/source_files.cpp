@@ -11,6 +11,7 @@
 #include "frontend/symbol_table.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host.h"
 
 std::vector<std::string> SourceFileNames;
 int ActiveFileIndex = 1;

@@ -59,10 +59,9 @@ extern std::vector<IncludeFrame> IncludeStack;
 
 inline constexpr int MaxIncludeDepth = 30;
 inline constexpr int MaxFileNumber = 256;
-inline constexpr const char DefaultExtension[] = ".vnw";
 
 // Completes `typed_name` (the main file as given on the command line or at
-// the prompt) with DefaultExtension when it has no extension, makes it
+// the prompt) with DefaultExtension (platform/host.h) when it has no extension, makes it
 // file 1 and opens it with OpenOnPath. On success also sets MainFileDir.
 // Returns the file handle, or -1 when the file cannot be opened (the caller
 // then reports it with SourceFileNames[0]).

@@ -10,7 +10,7 @@
 #include "diagnostics/failure.h"
 #include "executor/executor.h"
 #include "executor/services.h"
-#include "frontend/startup.h"
+#include "platform/command_line.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"

@@ -45,6 +45,7 @@
 #include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
+#include "platform/host.h"
 
 namespace {
 

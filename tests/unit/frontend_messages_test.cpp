@@ -16,7 +16,9 @@
 #include "frontend/source_files.h"
 #include "frontend/startup.h"
 #include "objects/allocator.h"
+#include "platform/command_line.h"
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "platform/terminal.h"
 #include "runtime/files.h"
 
