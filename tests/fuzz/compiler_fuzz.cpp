@@ -38,11 +38,11 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/startup.h"
 #include "executor/opcodes.h"
 #include "frontend/compile_errors.h"
 #include "frontend/language.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
 #include "platform/host.h"

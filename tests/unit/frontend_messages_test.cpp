@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "compiler/scanner.h"
+#include "driver/startup.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "objects/allocator.h"
 #include "platform/command_line.h"
 #include "platform/cp866.h"

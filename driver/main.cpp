@@ -1,4 +1,4 @@
 // vnw: compiles a Vorlan main file and its includes and runs the program.
-#include "frontend/startup.h"
+#include "driver/startup.h"
 
 int main(int argc, char** argv) { StartVnw(argc, argv); }

@@ -1,7 +1,7 @@
 // Start-up of vnw in its fixed order: command line, run-time services,
 // language, platform settings, the compiler's tables, then the main file,
 // compilation and the hand-over to the executor.
-#include "frontend/startup.h"
+#include "driver/startup.h"
 
 #include <climits>
 #include <cstdio>
