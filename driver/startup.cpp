@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "compiler/emitter.h"
+#include "compiler/handover_build.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
-#include "executor/handover.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"

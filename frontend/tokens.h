@@ -55,6 +55,11 @@ enum TokenKind : int {
     TK_QUESTION = -31,
 };
 
+// True for the routine tokens: procedure, function, type.
+inline bool IsRoutineToken(int token) {
+    return token == TK_PROC_NAME || token == TK_FUNC_NAME || token == TK_TYPE_NAME;
+}
+
 // {token code, symbol number}; the symbol is 0 for tokens without one.
 struct Token {
     int kind;
