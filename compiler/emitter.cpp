@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "compiler/scanner.h"
-#include "compiler/tokens.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "frontend/symbol_table.h"
+#include "frontend/tokens.h"
 #include "objects/arithmetic.h"
 #include "objects/object.h"
+#include "platform/host.h"
 
 std::vector<std::int32_t> CodeBuffer{0};
 std::vector<std::int32_t> CodeLineIndex;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/tokens.h"
+#include "frontend/tokens.h"
 
 // ---- Top level and declarations (declarations.cpp) ----------------------
 

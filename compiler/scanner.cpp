@@ -7,7 +7,6 @@
 #include "frontend/compile_errors.h"
 #include "frontend/name_tables.h"
 #include "frontend/source_files.h"
-#include "frontend/source_reader.h"
 #include "frontend/symbol_table.h"
 #include "objects/object.h"
 #include "platform/cp866.h"
@@ -55,13 +54,6 @@ const std::array<unsigned char, 256> NameByteTable = BuildNameByteTable();
 
 // ---- state --------------------------------------------------------------
 
-bool PendingInclude = false;
-bool WarningsOn = true;
-bool TraceOn = false;
-bool TypeCheckOn = true;
-bool ProfileTimeOn = false;
-bool ProfileOn = false;
-
 namespace {
 
 constexpr int kEmptySlot = -999;
@@ -88,19 +80,8 @@ enum : int {
 }  // namespace
 
 void InitScanner() {
-    CurrentLineText.clear();
-    ScanPos = 1;
-    FileLineNo = 0;
-    RunningLineNo = 0;
-    CloseSourceFile(CurrentFileHandle);
-    CurrentFileHandle = -1;
-    PendingInclude = false;
+    ResetLineState();
     pushed_back = {kEmptySlot, 0};
-    SourceLineList.clear();
-    SourceTextStore = TextStore{};
-    WarningsOn = true;
-    TypeCheckOn = true;
-    TraceOn = ProfileTimeOn = ProfileOn = false;
 }
 
 int TakeChar() {
@@ -414,27 +395,6 @@ int DecodeEscape(int byte) {
         case '\\': case '"': case '\'': return byte;
     }
     ReportCompileError(MsgUnknownEscape);
-}
-
-// ---- end of a file ------------------------------------------------------
-
-int PopIncludeFile() {
-    EndFileScope();
-    CloseSourceFile(CurrentFileHandle);
-    CurrentFileHandle = -1;
-    if (IncludeStack.empty()) return 0;
-    const IncludeFrame& f = IncludeStack.back();
-    ActiveFileIndex = f.file_number;
-    FileLineNo = f.file_line_no;
-    CurrentFileHandle = f.file_handle;
-    FileStartSymbol = f.file_start_symbol;
-    WarningsOn = f.warnings_on;
-    TraceOn = f.trace_on;
-    TypeCheckOn = f.type_check_on;
-    ProfileTimeOn = f.profile_time_on;
-    ProfileOn = f.profile_on;
-    IncludeStack.pop_back();
-    return 1;
 }
 
 const char* TokenDisplayName(int token_code) {

@@ -1,7 +1,7 @@
 // The execution-count profiler.
 //
 // Lines read while the `profile` option was in force carry a 32-bit counter
-// in front of their text (executor/handover.h); STARTLINE adds 1 to it while
+// in front of their text (executor/program.h); STARTLINE adds 1 to it while
 // CountProfilingOn is set, and `profile`(0 or 1) switches that flag
 // (rt_profile, executor/services.h). When a profiled run ends, ExitProgram
 // calls WriteProfile through ExitHooks.write_profile (runtime/exit.h).

@@ -15,12 +15,12 @@
 #include "executor/messages.h"
 #include "executor/raw_memory.h"
 #include "executor/services.h"
-#include "frontend/startup.h"
 #include "objects/arithmetic.h"
 #include "objects/compare.h"
 #include "objects/failure.h"
 #include "objects/random.h"
 #include "objects/sequence_ops.h"
+#include "platform/host.h"
 #include "runtime/keyboard.h"
 
 namespace msg = executor_messages;

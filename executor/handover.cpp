@@ -15,8 +15,8 @@
 #include "executor/services.h"
 #include "frontend/language.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "objects/failure.h"
+#include "platform/host.h"
 
 namespace msg = executor_messages;
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "compiler/scanner.h"
 #include "frontend/source_files.h"
+#include "frontend/source_lines.h"
 #include "objects/failure.h"
 #include "runtime/files.h"
 

@@ -1,9 +1,8 @@
 #include "frontend/name_tables.h"
 
-#include "compiler/scanner.h"
-#include "compiler/tokens.h"
 #include "executor/opcodes.h"
 #include "frontend/symbol_table.h"
+#include "frontend/tokens.h"
 #include "platform/cp866.h"
 
 namespace {

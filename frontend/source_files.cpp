@@ -1,16 +1,17 @@
-// The main file, include statements, the include search and its limits.
+// The main file, included files, the include search and its limits.
 
 #include "frontend/source_files.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "compiler/scanner.h"
 #include "frontend/compile_errors.h"
+#include "frontend/source_lines.h"
 #include "frontend/source_reader.h"
 #include "frontend/symbol_table.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host.h"
 
 std::vector<std::string> SourceFileNames;
 int ActiveFileIndex = 1;
@@ -35,20 +36,10 @@ enum : int {
     MsgCantFindWithVlinc = 36,
     MsgNestedTooDeeply = 37,
     MsgTooManyFiles = 38,
-    MsgNoClosingQuoteOnName = 52,
-    MsgFileNameMissing = 53,
-    MsgNewNamespaceExpected = 54,
-    MsgNamespaceMissing = 55,
-    MsgBadIncludeAs = 56,
 };
-
-constexpr int kEndOfFileByte = 26;
-constexpr int kCyrillicA = cp866::from_unicode(U'а');
-constexpr int kCyrillicKa = cp866::from_unicode(U'к');
 
 bool EndsDirectoryPart(char c) { return kDirectoryPartEnds.find(c) != std::string_view::npos; }
 bool HasDirectoryPart(const std::string& name) { return name.find_first_of(kDirectoryPartEnds) != std::string::npos; }
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
 std::string DirectoryPart(const std::string& name) {
     std::size_t end = name.find_last_of(kDirectoryPartEnds);
@@ -79,35 +70,6 @@ bool ForEachListedDirectory(const std::string& list, std::string_view skip_lead,
         directory.clear();
     }
     return false;
-}
-
-// The file name of an include statement, quoted or not.
-std::string ReadIncludeFileName() {
-    std::string name;
-    int c = TakeNonBlank();
-    if (c == '"') {
-        while ((c = TakeChar()) != '"') {
-            if (c == '\n' || c == '\r' || c == kEndOfFileByte) ReportCompileError(MsgNoClosingQuoteOnName);
-            if (c == '\\') c = DecodeEscape(TakeChar());
-            name.push_back(char(c));
-        }
-    } else {
-        for (; !IsBlank(c) && c != '\n' && c != '\r' && c != kEndOfFileByte; c = TakeChar()) name.push_back(char(c));
-        --ScanPos;
-    }
-    if (name.empty()) ReportCompileError(MsgFileNameMissing);
-    return name;
-}
-
-// After "as" or "как": the namespace name, declared as a namespace.
-int ReadNamespace() {
-    int c = TakeNonBlank();
-    if (ByteClassTable[c] != CC_LETTER) ReportCompileError(MsgNamespaceMissing);
-    Token found = LookupName(TakeNameBytes(c), -1);
-    if (found.kind != TK_VARIABLE && found.kind != TK_FUNC_NAME && found.kind != TK_TYPE_NAME &&
-        found.kind != TK_PROC_NAME)
-        ReportCompileError(MsgNewNamespaceExpected);
-    return DeclareNamespace(found.symbol);
 }
 
 // Opens directory_part + name. The compiler holds every name in CP866 (the
@@ -162,23 +124,6 @@ int OpenOnPath(const std::string& name) {
     return handle;
 }
 
-void ParseIncludeStatement() {
-    IncludeName = ReadIncludeFileName();
-    PendingNamespace = 0;
-    // "as" followed by a blank or tab, or "как", introduces a namespace.
-    int c = TakeNonBlank();
-    if (c == 'a' || c == kCyrillicKa) {
-        int second = TakeChar();
-        if (second != 's' && second != kCyrillicA) ReportCompileError(MsgBadIncludeAs);
-        int third = TakeChar();
-        if (!IsBlank(third) && third != kCyrillicKa) ReportCompileError(MsgBadIncludeAs);
-        PendingNamespace = ReadNamespace();
-    } else {
-        --ScanPos;
-    }
-    PendingInclude = true;
-}
-
 void OpenIncludeFile() {
     PendingInclude = false;
     const std::string short_name = ShortFileName(IncludeName);
@@ -203,6 +148,25 @@ void OpenIncludeFile() {
     ActiveFileIndex = int(SourceFileNames.size());
     BindPendingNamespace(ActiveFileIndex);
     FileLineNo = 0;
+}
+
+int PopIncludeFile() {
+    EndFileScope();
+    CloseSourceFile(CurrentFileHandle);
+    CurrentFileHandle = -1;
+    if (IncludeStack.empty()) return 0;
+    const IncludeFrame& f = IncludeStack.back();
+    ActiveFileIndex = f.file_number;
+    FileLineNo = f.file_line_no;
+    CurrentFileHandle = f.file_handle;
+    FileStartSymbol = f.file_start_symbol;
+    WarningsOn = f.warnings_on;
+    TraceOn = f.trace_on;
+    TypeCheckOn = f.type_check_on;
+    ProfileTimeOn = f.profile_time_on;
+    ProfileOn = f.profile_on;
+    IncludeStack.pop_back();
+    return 1;
 }
 
 int FindIncludeFile() {

@@ -4,8 +4,9 @@
 // the text of an include statement, searches the include path, skips files
 // that are already part of the program and keeps the nesting and file-count
 // limits. Switching the scanner to an included file happens at a line end
-// (OpenIncludeFile, called by the scanner); returning from it is the
-// scanner's PopIncludeFile.
+// (OpenIncludeFile, called by the scanner); returning from it is
+// PopIncludeFile, called by the parser at the end of a file. The include
+// statement's text is read by the scanner (ParseIncludeStatement).
 //
 // File handles are the small integers of the source reader
 // (frontend/source_reader.h); -1 means "not opened".
@@ -58,10 +59,9 @@ extern std::vector<IncludeFrame> IncludeStack;
 
 inline constexpr int MaxIncludeDepth = 30;
 inline constexpr int MaxFileNumber = 256;
-inline constexpr const char DefaultExtension[] = ".vnw";
 
 // Completes `typed_name` (the main file as given on the command line or at
-// the prompt) with DefaultExtension when it has no extension, makes it
+// the prompt) with DefaultExtension (platform/host.h) when it has no extension, makes it
 // file 1 and opens it with OpenOnPath. On success also sets MainFileDir.
 // Returns the file handle, or -1 when the file cannot be opened (the caller
 // then reports it with SourceFileNames[0]).
@@ -72,17 +72,16 @@ int ResolveMainFile(const std::string& typed_name);
 // the full path file 1's name. Returns the handle or -1.
 int OpenOnPath(const std::string& name);
 
-// Reads the rest of an include statement (called by the statement parser
-// right after the include keyword): the file name, quoted or not, and an
-// optional `as name` / `как name`. Sets IncludeName, PendingNamespace and
-// the scanner's PendingInclude flag.
-void ParseIncludeStatement();
-
 // Called by the scanner at the end of the line holding an include
 // statement: does nothing when a file of the same short name is already part
 // of the program (binding the pending namespace to it), else opens the file,
 // pushes the current file's state and makes the new file current.
 void OpenIncludeFile();
+
+// Ends the current file (file scope, close). Returns 1 when an including
+// file resumes (the caller then calls LoadNextLine), 0 when the main file
+// has ended.
+int PopIncludeFile();
 
 // Searches for IncludeName: an absolute name as it is; a relative one in
 // MainFileDir, the VLINC directories and InstallDir/include. Returns the

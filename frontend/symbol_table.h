@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/tokens.h"
+#include "frontend/symbol_kinds.h"
+#include "frontend/tokens.h"
 #include "objects/object.h"
 
 // Entry lengths. A name entry has elements 1..14; a routine (token 27, 501
@@ -23,26 +24,6 @@
 inline constexpr int NAME_ENTRY_LENGTH = 14;
 inline constexpr int ROUTINE_ENTRY_LENGTH = 23;
 inline constexpr int SHORT_ENTRY_LENGTH = 5;
-
-// Element 3, `mode`.
-enum SymbolMode : int {
-    MODE_NORMAL = 1,
-    MODE_CONSTANT = 2,   // literals, declared constants, namespaces
-    MODE_TEMPORARY = 3,
-};
-
-// Element 4, `scope`, of names.
-enum SymbolScope : int {
-    SCOPE_LOOP_IN_ROUTINE = 2,   // for-loop variable inside a routine
-    SCOPE_PRIVATE = 3,           // parameter or private variable
-    SCOPE_LOOP_AT_TOP = 4,       // for-loop variable at file level
-    SCOPE_LOCAL = 5,             // file-local; also namespaces
-    SCOPE_GLOBAL = 6,
-    SCOPE_PREDEFINED = 7,        // built-in routine or type
-    SCOPE_KEYWORD = 8,
-    SCOPE_UNDEFINED = 9,         // made by a failed lookup
-    SCOPE_MULTIPLY_DEFINED = 10, // made by a lookup that found several globals
-};
 
 // Element 4 of temporaries.
 inline constexpr int TEMP_FREE = 0;
@@ -89,11 +70,6 @@ struct SymbolEntry {
     bool is_routine() const { return length == ROUTINE_ENTRY_LENGTH; }
     bool has_name() const { return length >= NAME_ENTRY_LENGTH; }
 };
-
-// True for the routine tokens: procedure, function, type.
-inline bool IsRoutineToken(int token) {
-    return token == TK_PROC_NAME || token == TK_FUNC_NAME || token == TK_TYPE_NAME;
-}
 
 // SymbolTable[s] is symbol s; slot 0 is unused, so size() - 1 symbols exist.
 extern std::vector<SymbolEntry> SymbolTable;

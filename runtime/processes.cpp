@@ -9,8 +9,8 @@
 
 #include "executor/executor.h"
 #include "executor/services.h"
-#include "frontend/startup.h"
 #include "objects/failure.h"
+#include "platform/command_line.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"

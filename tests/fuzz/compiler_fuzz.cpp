@@ -40,14 +40,15 @@
 #include <vector>
 
 #include "diagnostics/failure.h"
+#include "driver/startup.h"
 #include "executor/opcodes.h"
 #include "frontend/compile_errors.h"
 #include "frontend/language.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
 #include "objects/failure.h"
+#include "platform/host.h"
 
 namespace {
 

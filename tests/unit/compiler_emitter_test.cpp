@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "compiler/il_listing.h"
-#include "compiler/tokens.h"
+#include "frontend/tokens.h"
 #include "objects/object.h"
 #include "source_fixture.h"
 

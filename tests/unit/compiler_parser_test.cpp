@@ -6,8 +6,8 @@
 #include "compiler/il_listing.h"
 #include "compiler/parser.h"
 #include "frontend/messages.h"
-#include "frontend/startup.h"
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "source_fixture.h"
 
 namespace {

@@ -11,12 +11,14 @@
 #include <sstream>
 
 #include "compiler/scanner.h"
+#include "driver/startup.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
 #include "objects/allocator.h"
+#include "platform/command_line.h"
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "platform/terminal.h"
 #include "runtime/files.h"
 

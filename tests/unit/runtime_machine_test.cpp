@@ -10,8 +10,8 @@
 
 #include "executor/executor.h"
 #include "executor/services.h"
-#include "frontend/startup.h"
 #include "objects/allocator.h"
+#include "platform/command_line.h"
 #include "runtime/files.h"
 #include "runtime/machine.h"
 #include "runtime/processes.h"

@@ -1,83 +1,26 @@
 // Start-up of vnw in its fixed order: command line, run-time services,
 // language, platform settings, the compiler's tables, then the main file,
 // compilation and the hand-over to the executor.
-#include "frontend/startup.h"
-
-#include <unistd.h>
+#include "driver/startup.h"
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "compiler/emitter.h"
+#include "compiler/handover_build.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
-#include "executor/handover.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
 #include "frontend/symbol_table.h"
 #include "objects/allocator.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
-
-std::vector<std::string> CommandWords;
-std::vector<std::string> CompilerCommandLine;
-
-PlatformSettingsRecord PlatformSettings = {
-    .platform_code = 3,
-    .windows_flag = false,
-    .unix_flag = true,
-    .path_list_separator = ':',
-    .directory_separator = '/',
-    .directory_part_ends = "\\/:",
-    .default_extension = DefaultExtension,
-    .platform_name = "",
-};
-
-static bool IsWordGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-std::vector<char*> SplitCommandLine(char* text, char* program_name, int& word_count) {
-    std::vector<char*> words{program_name};
-    char* p = text;
-    while (*p) {
-        if (IsWordGap(*p)) {
-            ++p;
-            continue;
-        }
-        char* word = p;
-        if (*p == '"') {
-            word = ++p;
-            while (*p && *p != '"') ++p;
-        } else {
-            while (*p && !IsWordGap(*p)) ++p;
-        }
-        words.push_back(word);
-        if (*p) *p++ = '\0';  // end the word in place and resume after it
-    }
-    word_count = int(words.size());
-    words.push_back(nullptr);
-    return words;
-}
-
-std::string ModuleFileName() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    return n > 0 && n < ssize_t(sizeof path) ? std::string(path, n) : std::string("vnw");
-}
-
-std::string FindInstallDir() {
-    if (const char* dir = std::getenv("VLDIR")) return dir;
-    // An installed vnw lives in <prefix>/bin beside <prefix>/share/vorlan; one
-    // run from its build directory uses the source tree.
-    std::filesystem::path installed =
-        std::filesystem::path(ModuleFileName()).parent_path().parent_path() / "share" / "vorlan";
-    std::error_code error;
-    return std::filesystem::is_directory(installed / "include", error) ? installed.string() : VORLAN_DATA_DIR;
-}
 
 void ChooseLanguage(const char* file) {
     int first = -1;

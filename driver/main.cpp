@@ -1,6 +1,6 @@
 // vnw: compiles a Vorlan main file and its includes and runs the program.
 #include "diagnostics/failure.h"
-#include "frontend/startup.h"
+#include "driver/startup.h"
 
 int main(int argc, char** argv) {
     InstallFailureReport();

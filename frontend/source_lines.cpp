@@ -1,10 +1,12 @@
-// The line buffer and the record of every source line read: SourceLineList,
+// The line state: the line buffer with its position and counters, the
+// option flags, and the record of every source line read: SourceLineList,
 // compressed into runs of consecutive lines, and SourceTextStore, which keeps
 // the text of lines read with trace or profiling on.
 
+#include "frontend/source_lines.h"
+
 #include <cstring>
 
-#include "compiler/scanner.h"
 #include "frontend/source_files.h"
 #include "frontend/source_reader.h"
 
@@ -13,6 +15,12 @@ int ScanPos = 1;
 int FileLineNo = 0;
 int RunningLineNo = 0;
 int CurrentFileHandle = -1;
+bool PendingInclude = false;
+bool WarningsOn = true;
+bool TraceOn = false;
+bool TypeCheckOn = true;
+bool ProfileTimeOn = false;
+bool ProfileOn = false;
 
 std::vector<SourceLineEntry> SourceLineList;
 TextStore SourceTextStore;
@@ -26,6 +34,21 @@ constexpr int kTraceBit = 1, kProfileTimeBit = 2, kProfileBit = 4;
 constexpr char kCounterBytes[4] = {0, 0, 0, 0};
 
 }  // namespace
+
+void ResetLineState() {
+    CurrentLineText.clear();
+    ScanPos = 1;
+    FileLineNo = 0;
+    RunningLineNo = 0;
+    CloseSourceFile(CurrentFileHandle);
+    CurrentFileHandle = -1;
+    PendingInclude = false;
+    SourceLineList.clear();
+    SourceTextStore = TextStore{};
+    WarningsOn = true;
+    TypeCheckOn = true;
+    TraceOn = ProfileTimeOn = ProfileOn = false;
+}
 
 void LoadNextLine() {
     ++FileLineNo;

@@ -1,18 +1,20 @@
 // The compiler side of the hand-over: the compiler's symbol table, line list,
 // options, file names and warnings become the four blocks `backend` takes.
 // The blocks are owned by the executor for the rest of the run.
+#include "compiler/handover_build.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "compiler/emitter.h"
 #include "compiler/parser.h"
-#include "compiler/scanner.h"
-#include "executor/handover.h"
+#include "executor/program.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_files.h"
-#include "frontend/startup.h"
+#include "frontend/source_lines.h"
 #include "frontend/symbol_table.h"
+#include "platform/command_line.h"
 
 // A copy of `text` that lives until the process ends.
 static const char* kept_string(const std::string& text) {

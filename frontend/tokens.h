@@ -55,8 +55,30 @@ enum TokenKind : int {
     TK_QUESTION = -31,
 };
 
+// True for the routine tokens: procedure, function, type.
+inline bool IsRoutineToken(int token) {
+    return token == TK_PROC_NAME || token == TK_FUNC_NAME || token == TK_TYPE_NAME;
+}
+
 // {token code, symbol number}; the symbol is 0 for tokens without one.
 struct Token {
     int kind;
     int symbol;
+};
+
+// Classes of the scanner's ByteClassTable (compiler/scanner.h), in the same
+// number space as the tokens: operator bytes have their token code as class;
+// TK_ILLEGAL, TK_EOF and the single-byte punctuation tokens (all <= -20)
+// are classes too. Syntax errors name CC_NEWLINE like a token.
+enum ByteClass : int {
+    CC_LETTER = -2,
+    CC_DOT = -3,
+    CC_DQUOTE = -4,
+    CC_SQUOTE = -5,
+    CC_NEWLINE = -6,
+    CC_DIGIT = -7,
+    CC_BLANK = -8,
+    CC_NAME_BYTE = -9,
+    CC_KEYWORD_BYTE = -10,
+    CC_HASH = -11,
 };

@@ -1,0 +1,141 @@
+// The program as the compiler hands it to the executor.
+//
+// After the last source file the compiler's tables are written into four
+// flat blocks: the symbol records, the line table, the run settings and the
+// literal buffer. `backend` checks them, turns symbol numbers and jump indexes
+// into addresses, decodes the constants, starts the run-time state and runs
+// the program at `_toplevel_`. It never returns. The compiler builds the
+// blocks (compiler/handover_build.cpp), the executor takes them over
+// (executor/handover.cpp) and runs on these records for the rest of the run.
+//
+// On this 64-bit host the blocks are plain structures of the record shapes:
+// fields that hold addresses (and executed IL words) are pointer-sized, value
+// words stay 32-bit objects.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frontend/symbol_kinds.h"
+#include "frontend/tokens.h"
+#include "objects/object.h"
+
+// One executed IL word: an opcode number, a plain number, or the address of a
+// symbol record or of another IL word.
+using ILWord = std::intptr_t;
+
+// The executor's fixed-size form of a symbol. Records 1..n of one array
+// correspond one to one to the compiler's symbol numbers; an S operand of the
+// executed IL is the address of its record, and `value` comes first so that
+// reading the operand's value is one load.
+//
+// Before `backend`, `next` and `temporaries` hold symbol numbers (see
+// `symbol_number_word`), `code` addresses {word count, IL words...} and
+// `literal` the encoded value of a literal or namespace. `backend` turns them
+// into record addresses, the first instruction and the decoded value.
+struct SymbolRecord {
+    object value;                 // NO_VALUE for normal symbols until assigned; temporaries 0
+    std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
+    std::uint8_t scope;           // 2..10 as in the symbol table
+    std::uint8_t file_number;     // declaring file (named entries only)
+    std::uint8_t reserved;        // 0
+    SymbolRecord* next;           // next symbol of the chain, or null
+    const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
+    std::int32_t token;           // 27, 501, 504, 523, -100, ...
+    std::int32_t first_line;      // routines: line-table index of the first line
+    ILWord* code;                 // routines: the first instruction
+    const std::int32_t* line_offsets;  // routines: IL words before each line's code, -1 none, -2 ends
+    SymbolRecord* temporaries;    // routines: first temporary, or null
+    std::int32_t active_calls;    // routines: activations now running (calls.cpp)
+    std::int32_t parameter_count; // routines
+    const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
+    SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries,
+                                  // those a recursive call saves first
+    std::int32_t frame_size;      // routines, after backend: entries of `frame`
+    std::int32_t saved_size;      // routines, after backend: the leading entries a recursive call saves
+    std::int32_t call_words;      // routines, after backend: length of a PROC calling it
+};
+
+// The private chain of a routine: its parameters, then its other privates and
+// loop variables, up to the first record of a wider scope.
+inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
+inline bool routine_has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
+
+// A symbol number stored in an address field before `backend` converts it.
+inline SymbolRecord* symbol_number_word(std::int32_t k) {
+    return reinterpret_cast<SymbolRecord*>(static_cast<std::intptr_t>(k));
+}
+
+// The symbol records: count n, then records[1..n] (records[0] is unused).
+struct SymbolRecords {
+    std::int32_t count = 0;
+    SymbolRecord* records = nullptr;
+};
+
+// Option bits of a line.
+inline constexpr int LINE_TRACE = 1, LINE_TIME_PROFILE = 2, LINE_COUNT = 4;
+
+// One source line. With LINE_TIME_PROFILE or LINE_COUNT set, `text` points at
+// a 32-bit execution counter followed by the NUL-terminated source text;
+// otherwise straight at the text.
+struct LineEntry {
+    char* text;
+    std::uint32_t line_number;  // within its file (32 bits: sources may pass 65535 lines)
+    std::uint8_t file_number;   // index into RunSettings::file_names
+    std::uint8_t options;       // LINE_* bits
+};
+
+inline bool line_has_counter(const LineEntry& e) { return e.options & (LINE_TIME_PROFILE | LINE_COUNT); }
+// The counter sits wherever the text store put the line, so it is read and
+// written bytewise rather than through a possibly misaligned pointer.
+inline std::uint32_t line_execution_count(const LineEntry& e) {
+    std::uint32_t n;
+    std::memcpy(&n, e.text, 4);
+    return n;
+}
+inline void count_line_execution(const LineEntry& e) {
+    std::uint32_t n = line_execution_count(e) + 1;
+    std::memcpy(e.text, &n, 4);
+}
+inline const char* line_text(const LineEntry& e) { return line_has_counter(e) ? e.text + 4 : e.text; }
+
+// All source lines read: entries[1..count] in `RunningLineNo` order.
+struct LineTable {
+    std::int32_t count = 0;
+    LineEntry* entries = nullptr;
+};
+
+// Settings of the run.
+struct RunSettings {
+    std::int32_t max_frame_size = 1;     // largest privates + temporaries of a routine, >= 1
+    std::int32_t time_profiling = 0;     // 1 when profile_time was requested
+    std::int32_t count_profiling = 0;    // 1 when execution-count profiling was requested
+    std::int32_t profile_samples = 0;    // samples for time profiling
+    std::int32_t source_line_count = 0;  // RunningLineNo: lines read over all files
+    std::int32_t reserved = 0;
+    std::int32_t warning_count = 0;
+    std::int32_t file_count = 0;
+    const char* const* file_names = nullptr;  // [1..file_count], file 1 the main file
+    const char* typed_main_file = "";         // main-file name as typed at the prompt, else ""
+    const char* const* warnings = nullptr;    // [0..warning_count)
+};
+
+// The concatenated encodings of all literal constants and namespace values.
+// First byte b of one encoding:
+//   0..248  integer b - 2             249  16-bit v, integer v - 32768
+//   250     24-bit v, v - 8388608     251  32-bit v, v - 2147483648 (wrapping)
+//   252     single-precision atom     253  double-precision atom
+//   254     sequence, 8-bit count     255  sequence, 32-bit count
+// followed by the element encodings; multi-byte fields are little-endian.
+using LiteralBuffer = std::vector<std::uint8_t>;
+
+// Appends the encoding of x.
+void encode_value(object x, LiteralBuffer& out);
+// Decodes one encoding at `cursor` and advances it past it.
+object decode_value(const std::uint8_t*& cursor);
+
+// The executor side of the hand-over (machine procedure 65). `argument` must
+// be a sequence of four atoms: the addresses of the SymbolRecords, the
+// LineTable, the RunSettings and the LiteralBuffer. Does not return.
+[[noreturn]] void backend(object argument);

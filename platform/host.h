@@ -1,0 +1,28 @@
+// Facts about the host and the interpreter's place on it: the fixed platform
+// settings, the interpreter's own file and the folder it is installed in.
+#pragma once
+
+#include <string>
+
+// The extension a main file's name gets when it has none.
+inline constexpr const char DefaultExtension[] = ".vnw";
+
+// The host's fixed settings.
+struct PlatformSettingsRecord {
+    int platform_code;              // 3: Linux
+    bool windows_flag;              // 0 on this host
+    bool unix_flag;                 // 1 on this host
+    char path_list_separator;       // PATH and VLINC
+    char directory_separator;       // used when joining names
+    const char* directory_part_ends;  // characters that end a directory part
+    const char* default_extension;
+    const char* platform_name;      // message 14 in the chosen language, set at start-up
+};
+extern PlatformSettingsRecord PlatformSettings;
+
+// The interpreter's own file name: /proc/self/exe, or "vnw" when it cannot
+// be read.
+std::string ModuleFileName();
+
+// VLDIR when set, else the data directory that holds include/.
+std::string FindInstallDir();
