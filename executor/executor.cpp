@@ -21,6 +21,9 @@
 #include "objects/random.h"
 #include "objects/sequence_ops.h"
 #include "platform/host.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
 #include "runtime/keyboard.h"
 
 namespace msg = executor_messages;

@@ -12,7 +12,7 @@
 #include "executor/handover.h"
 
 // ---- State kept for the run (filled by `backend`) -------------------------
-// `backend` also sets InstallDir and MainFileDir (frontend/source_files.h)
+// `backend` also sets InstallDir and MainFileDir (platform/host.h)
 // for the run: VLDIR or the data directory, and the directory part of file 1.
 
 extern SymbolRecords Symbols;         // all records, 1-based

@@ -14,7 +14,6 @@
 #include "executor/opcodes.h"
 #include "executor/services.h"
 #include "frontend/language.h"
-#include "frontend/source_files.h"
 #include "objects/failure.h"
 #include "platform/host.h"
 

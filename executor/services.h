@@ -7,24 +7,6 @@
 #include "executor/handover.h"
 #include "objects/object.h"
 
-// ---- Files and text I/O ---------------------------------------------------
-void rt_puts(object file, object text);               // PUTS
-void rt_print(object file, object value);             // PRINT: the display of the value
-void rt_qprint(object file, object value);            // QPRINT (`?`): the pretty display and a line feed
-object rt_gets(object file);                          // GETS: a line, or -1 at end of file
-object rt_getc(object file);                          // GETC: a byte, or -1; the console for file 0
-object rt_open(object name, object mode);             // OPEN: file number, or -1
-void rt_close(object file);                           // CLOSE
-
-// ---- Formatted output -----------------------------------------------------
-void rt_printf(object file, object format, object values);  // PRINTF
-object rt_sprintf(object format, object values);            // SPRINTF
-
-// ---- Console screen and keyboard ------------------------------------------
-void rt_clear_screen();                                // CLEAR_SCREEN
-void rt_position(object line, object column);          // POSITION (arguments already checked as atoms)
-object rt_get_key();                                   // GET_KEY: a key code, or -1
-
 // ---- Processes, environment and time --------------------------------------
 object rt_date();                                      // DATE
 object rt_time();                                      // TIME

@@ -15,8 +15,6 @@
 
 std::vector<std::string> SourceFileNames;
 int ActiveFileIndex = 1;
-std::string MainFileDir = "./";
-std::string InstallDir;
 std::string IncludeName;
 int PendingNamespace = 0;
 std::vector<IncludeFrame> IncludeStack;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"  // InstallDir, MainFileDir
+
 // File names in file-number order: file number k is SourceFileNames[k - 1].
 // The main file is number 1. Each stored name is the one that opened the
 // file (the main file's name with the default extension added, or its full
@@ -24,14 +26,6 @@ extern std::vector<std::string> SourceFileNames;
 
 // Number of the file being scanned (1 = the main file).
 extern int ActiveFileIndex;
-
-// Directory part of the main file's name including its final '\\', '/' or
-// ':', or "./" when it has none. Relative include names are looked up here.
-extern std::string MainFileDir;
-
-// Installation directory; the include search ends in InstallDir/include.
-// Start-up sets it (VLDIR, else the installation's data directory).
-extern std::string InstallDir;
 
 // The name written in the include statement being processed; replaced by
 // the path that opened the file.

@@ -19,6 +19,9 @@ PlatformSettingsRecord PlatformSettings = {
     .platform_name = "",
 };
 
+std::string InstallDir;
+std::string MainFileDir = "./";
+
 std::string ModuleFileName() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path);

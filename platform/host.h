@@ -26,3 +26,11 @@ std::string ModuleFileName();
 
 // VLDIR when set, else the data directory that holds include/.
 std::string FindInstallDir();
+
+// Installation directory; the include search ends in InstallDir/include.
+// Start-up sets it (VLDIR, else the installation's data directory).
+extern std::string InstallDir;
+
+// Directory part of the main file's name including its final '\\', '/' or
+// ':', or "./" when it has none. Relative include names are looked up here.
+extern std::string MainFileDir;

@@ -12,12 +12,11 @@
 #include <climits>
 #include <cmath>
 
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
-#include "runtime/machine.h"
+#include "runtime/machine_arguments.h"
 
 namespace {
 // Nothing set up, column 1, wrapping, a write at the end of each call, the

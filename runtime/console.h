@@ -90,3 +90,7 @@ object machine_put_screen_char(object argument); // 59: {line, column, pairs}; 1
 
 // Forgets the console and its screens (tests start from a detached console).
 void ResetConsole();
+
+// ---- the executor's entry points ----------------------------------------------
+void rt_clear_screen();                                // CLEAR_SCREEN
+void rt_position(object line, object column);          // POSITION (arguments already checked as atoms)

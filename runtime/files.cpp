@@ -16,14 +16,13 @@
 #include <cstring>
 #include <vector>
 
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/keyboard.h"
-#include "runtime/machine.h"
+#include "runtime/machine_arguments.h"
 
 namespace {
 

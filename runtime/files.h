@@ -96,3 +96,10 @@ object machine_flush(object file);            // 60: flushes; 1
 object machine_lock_file(object argument);    // 61: {file number, lock type, range} -> 1 or 0
 object machine_unlock_file(object argument);  // 62: {file number, range} -> 1
 object machine_chdir(object name);            // 63: 1, or 0 on failure
+
+// ---- the executor's entry points ----------------------------------------------
+void rt_puts(object file, object text);               // PUTS
+object rt_gets(object file);                          // GETS: a line, or -1 at end of file
+object rt_getc(object file);                          // GETC: a byte, or -1; the console for file 0
+object rt_open(object name, object mode);             // OPEN: file number, or -1
+void rt_close(object file);                           // CLOSE

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"

@@ -53,3 +53,9 @@ void QuickPrint(object file, object x);
 // `printf` to a file, and `sprintf`, whose result is the text as a new sequence.
 void PrintFormatted(object file, object format, object values);
 object SprintFormatted(object format, object values);
+
+// ---- the executor's entry points ----------------------------------------------
+void rt_print(object file, object value);             // PRINT: the display of the value
+void rt_qprint(object file, object value);            // QPRINT (`?`): the pretty display and a line feed
+void rt_printf(object file, object format, object values);  // PRINTF
+object rt_sprintf(object format, object values);            // SPRINTF

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "executor/services.h"
 #include "platform/cp866.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
-#include "runtime/machine.h"
+#include "runtime/exit.h"
+#include "runtime/machine_arguments.h"
 
 LineInputRecord LineInputBuffer{};
 BreakControlRecord BreakControl{1, 0, 0};

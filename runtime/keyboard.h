@@ -74,3 +74,6 @@ void ServiceBreak();
 object machine_wait_key(object);         // 26: waits for a key; its code
 object machine_allow_break(object flag); // 42: sets break_ends_run; 1
 object machine_check_break(object);      // 43: interrupt_count, then 0
+
+// ---- the executor's entry points ----------------------------------------------
+object rt_get_key();                                   // GET_KEY: a key code, or -1

@@ -29,23 +29,13 @@ constexpr MessagePair CodeNotSmall{"the first argument of machine_proc/func must
                                    "первый аргумент machine_proc/func должен быть малым положительным целым"_cp866};
 constexpr MessagePair CodeNotInteger{"the first argument of machine_proc/func must be an integer",
                                      "первый аргумент machine_proc/func должен быть типа целое"_cp866};
-constexpr MessagePair IntegerExpected{"an integer was expected, not a sequence",
-                                      "ожидается целое число, а не ряд"_cp866};
 constexpr MessagePair NotSupported{"%s is not supported in Vorlan for %s", "%s не работает в Vorlan для %s"_cp866};
 constexpr MessagePair AtomExpected{"in machine_func an atom was expected, not a sequence",
                                    "в machine_func() ожидается аргумент типа атом, а не ряд"_cp866};
 constexpr MessagePair WrongLength{"sequence has wrong length", "ряд имеет неверную длину"_cp866};
-constexpr MessagePair BadCompound{"machine code %d needs a sequence of %d values",
-                                  "машинному коду %d нужен ряд из %d величин"_cp866};
 constexpr MessagePair NegativeCount{"%s: the number of bytes must not be negative",
                                     "%s: число байтов не может быть отрицательным"_cp866};
 }  // namespace msg
-
-// The default number conversion, keeping 64 bits for sizes and addresses.
-std::int64_t MachineNumber(object x) {
-    if (is_sequence(x)) ReportFailure(msg::IntegerExpected);
-    return get_machine_address("", x);
-}
 
 // ---- the small services ---------------------------------------------------------
 
@@ -250,14 +240,6 @@ int MachineCodeNumber(object code) {
 }
 
 }  // namespace
-
-std::int32_t MachineInteger(object x) { return std::int32_t(MachineNumber(x)); }
-
-object MachineArgumentPart(int code, object argument, std::int32_t count, std::int32_t at) {
-    if (!is_sequence(argument) || sequence_block(argument)->length != count)
-        ReportFailure(msg::BadCompound, code, int(count));
-    return elements(sequence_block(argument))[at];
-}
 
 object Dispatch(object code, object argument) {
     const int n = MachineCodeNumber(code);

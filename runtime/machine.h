@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "objects/object.h"
+#include "runtime/machine_arguments.h"
 
 inline constexpr int MACHINE_CODE_LIMIT = 66;  // the highest code
 
@@ -16,15 +17,6 @@ inline constexpr int MACHINE_CODE_LIMIT = 66;  // the highest code
 // truncated toward zero) and runs its service on `argument` (borrowed). The
 // result is a new reference; services without a natural result give 1.
 object Dispatch(object code, object argument);
-
-// The number conversion of the machine services: an integer as it is, an atom
-// truncated toward zero; a sequence fails with "an integer was expected, not
-// a sequence".
-std::int32_t MachineInteger(object x);
-
-// Element `at` (1-based) of a compound argument of `count` values for `code`;
-// anything else fails with an orderly message naming the code.
-object MachineArgumentPart(int code, object argument, std::int32_t count, std::int32_t at);
 
 // Codes 44 and 45 and the MEM_COPY / MEM_SET opcodes. Addresses are not checked.
 void MemCopy(object destination, object source, object count);  // overlapping areas allowed
