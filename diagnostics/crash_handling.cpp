@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include "executor/services.h"
 #include "frontend/language.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"

@@ -6,7 +6,7 @@
 //
 // The handlers run on an alternate signal stack, so a fault caused by the
 // exhausted main stack is reported too. rt_install_interrupt_handlers
-// (executor/services.h) installs them together with the interrupt key.
+// installs them together with the interrupt key.
 #pragma once
 
 // Installs the handler of SIGSEGV, SIGBUS and SIGILL and its signal stack.
@@ -15,3 +15,6 @@
 // while the executor runs and the fatal report otherwise; both end the
 // process with exit code 1 and it never returns to the fault.
 void InstallMachineExceptionHandlers();
+
+// Installs the interrupt-key and machine-exception handlers (run-time start-up).
+void rt_install_interrupt_handlers();

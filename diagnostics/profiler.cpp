@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/exit.h"

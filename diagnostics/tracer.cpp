@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "frontend/name_tables.h"
 #include "frontend/symbol_table.h"
 #include "objects/failure.h"

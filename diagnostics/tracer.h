@@ -77,3 +77,12 @@ void VariablePrompt();
 // Appends line k to "ctrace.out" (opened at the first call; when it does not
 // open, nothing is written).
 void WriteTraceFileLine(std::int32_t k);
+
+// ---- the executor's entry points (executor/services.h) ------------------------
+void rt_trace(object mode);                            // TRACE
+// Called at a traced line k (its index already in the traced-line ring).
+void rt_trace_line(std::int32_t k);
+void rt_display_var(SymbolRecord* variable);           // DISPLAY_VAR
+void rt_erase_private_names(SymbolRecord* routine);    // ERASE_PRIVATE_NAMES
+void rt_erase_symbol(SymbolRecord* symbol);            // ERASE_SYMBOL
+void rt_update_globals();                              // UPDATE_GLOBALS

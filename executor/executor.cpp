@@ -147,7 +147,7 @@ static inline bool counts_up(object inc) { return is_integer(inc) ? inc >= 0 : !
 // atom, then reported as a type-check failure of the target.
 [[noreturn]] static void integer_target_failure(ILWord target, object v) {
     store(target, v);
-    rt_type_check_failure(record(target), false);
+    TypeCheckFailed(record(target), false);
 }
 
 // An atom operand may give an integral atom, which the target takes as an
@@ -709,7 +709,7 @@ op_RETURNF:
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:
-    ExitProgram(0);
+    EndRun(0);
 op_TYPE_CHECK:
     check_type_result(pc);
     NEXT(1);
@@ -734,16 +734,16 @@ op_INTEGER_CHECK: {
     object v = A;
     if (!is_integer(v)) {
         object n = is_atom_block(v) ? normalize_atom(v) : v;
-        if (!is_integer(n)) rt_type_check_failure(record(pc[1]), false);
+        if (!is_integer(n)) TypeCheckFailed(record(pc[1]), false);
         store(pc[1], n);
     }
     NEXT(2);
 }
 op_ATOM_CHECK:
-    if (is_sequence(A)) rt_type_check_failure(record(pc[1]), false);
+    if (is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
     NEXT(2);
 op_SEQUENCE_CHECK:
-    if (!is_sequence(A)) rt_type_check_failure(record(pc[1]), false);
+    if (!is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
     NEXT(2);
     RESULT(IS_AN_OBJECT, 2, 1)
     RESULT(IS_AN_ATOM, 2, is_atom(A))
@@ -760,7 +760,7 @@ op_STARTLINE: {
         TracedLineRing[TracedLineNext] = k;
         TracedLineNext = (TracedLineNext + 1) % TRACED_LINE_RING_SIZE;
         AnyLineTraced = true;
-        rt_trace_line(k);
+        Services.trace_line(k);
     }
     NEXT(2);
 }
@@ -782,29 +782,29 @@ op_POSITION:
     rt_position(A, B);
     NEXT(3);
     RESULT(GET_KEY, 1, rt_get_key())
-    RESULT(DATE, 1, rt_date())
-    RESULT(TIME, 1, rt_time())
-    RESULT(GETENV, 2, rt_getenv(A))
-    RESULT(COMMAND_LINE, 1, rt_command_line())
-    EFFECT(SYSTEM, 3, rt_system(A, B))
-    RESULT(SYSTEM_EXEC, 3, rt_system_exec(A, B))
+    RESULT(DATE, 1, Services.date())
+    RESULT(TIME, 1, Services.time())
+    RESULT(GETENV, 2, Services.getenv(A))
+    RESULT(COMMAND_LINE, 1, Services.command_line())
+    EFFECT(SYSTEM, 3, Services.system(A, B))
+    RESULT(SYSTEM_EXEC, 3, Services.system_exec(A, B))
     RESULT(PLATFORM, 1, PlatformSettings.platform_code)
-    RESULT(MACHINE_FUNC, 3, rt_machine_func(A, B))
-    EFFECT(MACHINE_PROC, 3, rt_machine_proc(A, B))
-    EFFECT(MEM_COPY, 4, rt_mem_copy(A, B, C))
-    EFFECT(MEM_SET, 4, rt_mem_set(A, B, C))
-    EFFECT(C_PROC, 3, rt_c_proc(A, B))
-    RESULT(C_FUNC, 3, rt_c_func(A, B))
-    EFFECT(TRACE, 2, rt_trace(A))
-    EFFECT(PROFILE, 2, rt_profile(A))
-    EFFECT(DISPLAY_VAR, 2, rt_display_var(record(pc[1])))
-    EFFECT(ERASE_PRIVATE_NAMES, 2, rt_erase_private_names(record(pc[1])))
-    EFFECT(ERASE_SYMBOL, 2, rt_erase_symbol(record(pc[1])))
-    EFFECT(UPDATE_GLOBALS, 1, rt_update_globals())
+    RESULT(MACHINE_FUNC, 3, Services.machine_func(A, B))
+    EFFECT(MACHINE_PROC, 3, Services.machine_proc(A, B))
+    EFFECT(MEM_COPY, 4, Services.mem_copy(A, B, C))
+    EFFECT(MEM_SET, 4, Services.mem_set(A, B, C))
+    EFFECT(C_PROC, 3, Services.c_proc(A, B))
+    RESULT(C_FUNC, 3, Services.c_func(A, B))
+    EFFECT(TRACE, 2, Services.trace(A))
+    EFFECT(PROFILE, 2, Services.profile(A))
+    EFFECT(DISPLAY_VAR, 2, Services.display_var(record(pc[1])))
+    EFFECT(ERASE_PRIVATE_NAMES, 2, Services.erase_private_names(record(pc[1])))
+    EFFECT(ERASE_SYMBOL, 2, Services.erase_symbol(record(pc[1])))
+    EFFECT(UPDATE_GLOBALS, 1, Services.update_globals())
 op_PIXEL:
-    rt_not_supported("pixel()");
+    NotSupported("pixel()");
 op_GET_PIXEL:
-    rt_not_supported("get_pixel()");
+    NotSupported("get_pixel()");
 
     // ---- raw memory ----
     RESULT(PEEK, 2, peek(A, PeekKind::Byte))
@@ -817,7 +817,7 @@ op_GET_PIXEL:
 op_ABORT: {
     object a = A;
     if (is_sequence(a)) ReportFailure(msg::AbortNotAtom);
-    ExitQuietly(get_machine_integer("abort", a));
+    EndRunQuietly(get_machine_integer("abort", a));
 }
 
 #undef DISPATCH

@@ -281,7 +281,7 @@ static void start_run_time() {
     InstallDir = FindInstallDir();
     if (Settings.file_count >= 1) MainFileDir = directory_part(Settings.file_names[1]);
     MessageLanguageIndex = UiLanguage - 1;
-    rt_install_interrupt_handlers();
+    Services.install_interrupt_handlers();
     ExecutorCallStack.allocate(INITIAL_CALL_STACK_WORDS);
 }
 
@@ -303,5 +303,5 @@ void backend(object argument) {
     if (!TopLevelRecord) ReportFailure(msg::UnknownIlOpcode);  // no top-level code to run
     start_run_time();
     execute(TopLevelRecord->code);
-    ExitProgram(0);
+    EndRun(0);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"

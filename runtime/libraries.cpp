@@ -11,7 +11,6 @@
 
 #include "executor/executor.h"
 #include "executor/opcodes.h"
-#include "executor/services.h"
 #include "objects/allocator.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"

@@ -2,7 +2,7 @@
 //
 // Machine code 50 loads a library, 51 defines a C routine, 56 finds a
 // variable in a library and 52 makes a call-back address; the C_PROC and
-// C_FUNC opcodes (rt_c_proc and rt_c_func, executor/services.h) call a
+// C_FUNC opcodes (rt_c_proc and rt_c_func, below) call a
 // defined routine. A call-back runs its Vorlan function through a nested run
 // of the executor on the interpreter's thread; the crash routines are called
 // the same way (RoutineStub).
@@ -56,3 +56,7 @@ private:
     std::vector<SymbolRecord> values_;  // the arguments, then the result
     std::vector<ILWord> code_;
 };
+
+// ---- the executor's entry points (executor/services.h) ------------------------
+void rt_c_proc(object routine, object arguments);      // C_PROC
+object rt_c_func(object routine, object arguments);    // C_FUNC

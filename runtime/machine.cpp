@@ -7,7 +7,6 @@
 
 #include "executor/executor.h"
 #include "executor/handover.h"
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "objects/random.h"
 #include "platform/cp866.h"

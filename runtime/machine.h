@@ -21,3 +21,11 @@ object Dispatch(object code, object argument);
 // Codes 44 and 45 and the MEM_COPY / MEM_SET opcodes. Addresses are not checked.
 void MemCopy(object destination, object source, object count);  // overlapping areas allowed
 void MemSet(object destination, object value, object count);     // the low 8 bits of value
+
+// ---- the executor's entry points (executor/services.h) ------------------------
+object rt_machine_func(object code, object argument);  // MACHINE_FUNC
+void rt_machine_proc(object code, object argument);    // MACHINE_PROC
+void rt_mem_copy(object dest, object src, object n);   // MEM_COPY
+void rt_mem_set(object dest, object byte, object n);   // MEM_SET
+// "%s is not supported in Vorlan for %s", naming `what` and this platform.
+[[noreturn]] void rt_not_supported(const char* what);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/command_line.h"
 #include "platform/cp866.h"

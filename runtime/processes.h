@@ -25,3 +25,11 @@ object machine_sleep(object seconds);
 // Commands and environment names longer than this fail (system) or give -1
 // (system_exec); the size of the one conversion buffer they share.
 inline constexpr std::int32_t COMMAND_BUFFER_SIZE = 1040;
+
+// ---- the executor's entry points (executor/services.h) ------------------------
+object rt_date();                                      // DATE
+object rt_time();                                      // TIME
+object rt_getenv(object name);                         // GETENV: the value, or -1
+object rt_command_line();                              // COMMAND_LINE
+void rt_system(object command, object mode);           // SYSTEM
+object rt_system_exec(object command, object mode);    // SYSTEM_EXEC: the exit code

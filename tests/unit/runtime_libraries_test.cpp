@@ -7,7 +7,6 @@
 #include <string>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "objects_ops_support.h"
 #include "platform/cp866.h"
 #include "runtime/exit.h"

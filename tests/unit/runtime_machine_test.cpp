@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "executor/executor.h"
-#include "executor/services.h"
 #include "objects/allocator.h"
 #include "platform/command_line.h"
 #include "runtime/files.h"
