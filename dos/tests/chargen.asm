@@ -34,6 +34,7 @@ start:
         jz      .named
         add     bx, 0x2000
 .named: push    bx
+        mov     di, file_name
         call    read_name
         pop     si                      ; the block's offset in plane 2
         jnc     .read
@@ -86,6 +87,7 @@ start:
         mov     bx, ds
         mov     dx, buffer
         mov     cx, BLOCK_BYTES
+        mov     si, file_name
         call    write_file
         mov     si, failed
         mov     al, 1

@@ -36,6 +36,7 @@ start:
         call    skip_blanks
         mov     [line], si
         mov     [line + 2], cs
+        mov     di, file_name
         call    read_name
         mov     ax, cs
         add     ax, (program_end - $$ + 0x100 + 15) / 16

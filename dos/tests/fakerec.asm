@@ -25,7 +25,7 @@ start:
         cmp     byte [si], '/'
         jne     .install
         add     si, 2
-        call    read_name
+        call    read_record_name
         mov     si, name
         call    chain_find
         jc      .missing
@@ -45,7 +45,7 @@ start:
         jmp     exit
 
 .install:
-        call    read_name
+        call    read_record_name
         call    parse_hex
         jc      .usage
         mov     [record + REC_FLAGS], al
@@ -64,8 +64,8 @@ start:
         mov     al, 2
         jmp     exit
 
-; read_name: the word at SI (after blanks) into `name`, blank-padded.
-read_name:
+; read_record_name: the word at SI (after blanks) into `name`, blank-padded.
+read_record_name:
         call    skip_blanks
         mov     di, name
         mov     cx, 8

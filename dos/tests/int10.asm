@@ -41,6 +41,7 @@ start:
         call    parse_hex
         jc      .call
         mov     [count], ax
+        mov     di, file_name
         call    read_name
         jmp     .call
 .usage: mov     si, usage
@@ -95,6 +96,7 @@ start:
         mov     bx, [returned + 14]         ; ES:BP
         mov     dx, [returned + 12]
         mov     cx, [count]
+        mov     si, file_name
         call    write_file
         mov     si, failed
         mov     al, 1

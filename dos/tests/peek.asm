@@ -22,6 +22,7 @@ start:
         mov     [di], ax
         add     di, 2
         loop    .arg
+        mov     di, file_name
         call    read_name
         jnc     .write
 .usage: mov     si, usage
@@ -31,6 +32,7 @@ start:
 .write: mov     bx, [where]
         mov     dx, [where + 2]
         mov     cx, [where + 4]
+        mov     si, file_name
         call    write_file
         mov     si, failed
         mov     al, 1
