@@ -7,6 +7,7 @@
 #include "diagnostics/tracer.h"
 #include "executor/services.h"
 #include "runtime/exit.h"
+#include "runtime/keyboard.h"
 #include "runtime/libraries.h"
 #include "runtime/machine.h"
 #include "runtime/processes.h"
@@ -38,4 +39,5 @@ void InstallServices() {
         .exit_program = ExitProgram,
         .exit_quietly = ExitQuietly,
     };
+    EndRunOnBreak = ExitProgram;
 }

@@ -1,5 +1,6 @@
-// Fills the executor's table of the services above it (executor/services.h)
-// with the run-time library's and the diagnostics' entry points.
+// Fills the tables through which lower layers reach the ones above them: the
+// executor's services (executor/services.h), with the run-time library's and
+// the diagnostics' entry points, and how a pending break ends the run.
 #pragma once
 
 void InstallServices();

@@ -2,8 +2,9 @@
 #pragma once
 
 // 1 = English, 2 = Russian. Written once at start-up, before any message can
-// be shown; every message routine of the compiler and the executor reads it.
-extern int UiLanguage;
+// be shown; every message routine of every layer reads it. An inline
+// variable, so this header needs no library: it sits under every layer.
+inline int UiLanguage = 1;
 
 // {English text, Russian text}; Russian texts are code page 866 bytes.
 // Both texts carry the same format placeholders in the same order.

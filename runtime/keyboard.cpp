@@ -9,6 +9,7 @@
 #include "runtime/keyboard.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,11 +18,11 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
-#include "runtime/exit.h"
 #include "runtime/machine_arguments.h"
 
 LineInputRecord LineInputBuffer{};
 BreakControlRecord BreakControl{1, 0, 0};
+void (*EndRunOnBreak)(int code) = [](int code) { std::exit(code); };
 bool TracerActive = false;
 
 namespace {
@@ -274,7 +275,7 @@ void ServiceBreak() {
     if (!BreakControl.break_pending) return;
     SetAlarm(0);
     BreakControl.break_pending = 0;
-    ExitProgram(1);
+    EndRunOnBreak(1);
 }
 
 // ---- machine codes ------------------------------------------------------------------

@@ -66,8 +66,11 @@ extern BreakControlRecord BreakControl;
 // safe inside a signal handler. While break_ends_run is clear the handler
 // counts the interrupt.
 void InstallInterruptKey();
-// Ends the run through ExitProgram(1) when a break is pending.
+// Ends the run through EndRunOnBreak(1) when a break is pending.
 void ServiceBreak();
+// How a pending break ends the run: vnw's start-up makes it ExitProgram
+// (runtime/exit.h, a layer above); until then the process ends with the code.
+extern void (*EndRunOnBreak)(int code);
 
 // ---- machine codes ----------------------------------------------------------------
 // Each takes the argument as the dispatcher passes it and returns a new reference.

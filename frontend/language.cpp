@@ -1,3 +1,0 @@
-#include "frontend/language.h"
-
-int UiLanguage = 1;
