@@ -30,8 +30,6 @@ int CopyTemp = 0;
 
 namespace {
 
-constexpr int MsgUnknownOpcode = 57;
-
 constexpr OpcodeRow<int, 24> ResultKindRows[] = {
     {RK_SEQUENCE,
      {RIGHT_BRACE, RIGHT_BRACE_2, REPEAT, APPEND, PREPEND, RHS_SLICE, CONCAT, CONCAT_N,

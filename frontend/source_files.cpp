@@ -28,20 +28,6 @@ constexpr char kPathListSeparator = ':';
 constexpr char kDirectorySeparator = '/';
 constexpr std::string_view kDirectoryPartEnds = "\\/:";
 
-// Messages of the include statement and the include search.
-enum : int {
-    MsgCantOpen = 34,
-    MsgCantFind = 35,
-    MsgCantFindWithVlinc = 36,
-    MsgNestedTooDeeply = 37,
-    MsgTooManyFiles = 38,
-    MsgNoClosingQuoteOnName = 52,
-    MsgFileNameMissing = 53,
-    MsgNewNamespaceExpected = 54,
-    MsgNamespaceMissing = 55,
-    MsgBadIncludeAs = 56,
-};
-
 constexpr int kEndOfFileByte = 26;
 constexpr int kCyrillicA = cp866::from_unicode(U'а');
 constexpr int kCyrillicKa = cp866::from_unicode(U'к');
