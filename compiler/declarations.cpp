@@ -20,25 +20,6 @@ int ProfileSampleSize = 0;
 
 namespace {
 
-constexpr int MsgNotSupported = 21;
-constexpr int MsgSetPS = 72;
-constexpr int MsgNameExpected = 74;
-constexpr int MsgVariableExpected = 75;
-constexpr int MsgBuiltinRedefined = 76;
-constexpr int MsgTypeExpected = 77;
-constexpr int MsgParameterExpected = 78;
-constexpr int MsgParameterNotParen = 79;
-constexpr int MsgBadParameterList = 80;
-constexpr int MsgTypeOneParameter = 81;
-constexpr int MsgNoFunctionValue = 82;
-constexpr int MsgNoTypeValue = 83;
-constexpr int MsgUnknownOption = 85;
-constexpr int MsgGlobalFollowedBy = 86;
-constexpr int MsgFunctionResultUnused = 87;
-constexpr int MsgExitAtTopLevel = 88;
-constexpr int MsgIllegalCharacter = 89;
-constexpr int MsgUnknownCommand = 90;
-
 // Parameters and privates may also hide a namespace name.
 bool IsPrivateName(int kind) { return IsDeclarableName(kind) || kind == TK_NAMESPACE; }
 

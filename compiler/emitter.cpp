@@ -3,6 +3,7 @@
 #include "compiler/emitter.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "compiler/scanner.h"
 #include "frontend/compile_errors.h"
@@ -30,23 +31,19 @@ int CopyTemp = 0;
 
 namespace {
 
-constexpr int MsgUnknownOpcode = 57;
+// The result column of the opcode table as ResultKind values.
+namespace result_kind {
+constexpr int Object = RK_OBJECT;
+constexpr int Integer = RK_INTEGER;
+constexpr int Sequence = RK_SEQUENCE;
+constexpr int Atom = RK_ATOM;
+}  // namespace result_kind
 
-constexpr OpcodeRow<int, 24> ResultKindRows[] = {
-    {RK_SEQUENCE,
-     {RIGHT_BRACE, RIGHT_BRACE_2, REPEAT, APPEND, PREPEND, RHS_SLICE, CONCAT, CONCAT_N,
-      COMMAND_LINE, SPRINTF}},
-    {RK_INTEGER,
-     {ROUTINE_ID, GETC, OPEN, LENGTH, PLENGTH, IS_AN_OBJECT, IS_AN_ATOM, IS_A_SEQUENCE,
-      IS_AN_INTEGER, COMPARE, EQUAL, FIND, MATCH, GET_KEY, SYSTEM_EXEC, ASSIGN_I, RHS_SUBS_I,
-      PLUS_I, MINUS_I, PLUS1_I}},
-    {RK_ATOM, {TIME}},
-};
-
-// The plain instruction families. Every opcode with a rule of its own is
-// handled in EmitByRule; an opcode in neither has no rule.
+// The plain instruction families (the shape column of the opcode table).
+// Every opcode with a rule of its own is handled in EmitByRule.
 enum class Shape : unsigned char {
-    NoRule,
+    NoRule,         // the parser never asks for it
+    Own,            // a rule of its own in EmitByRule
     Unary,          // x -> op x t
     UnaryInt,       // x -> op x t, t integer when x is
     Binary,         // y, x -> op x y t
@@ -58,35 +55,48 @@ enum class Shape : unsigned char {
     Bare,           // -> op (the caller appends the operand words)
 };
 
-constexpr OpcodeRow<Shape, 24> ShapeRows[] = {
-    {Shape::UnaryInt, {RAND, PEEK, NOT_BITS, NOT}},
-    {Shape::Unary,
-     {PEEK4S, PEEK4U, IS_AN_INTEGER, IS_AN_ATOM, IS_A_SEQUENCE, IS_AN_OBJECT, LENGTH, GETC, SQRT,
-      SIN, COS, TAN, ARCTAN, LOG, GETS, GET_PIXEL, GETENV}},
-    {Shape::BinaryInt,
-     {EQUALS, LESS, GREATER, NOTEQ, LESSEQ, GREATEREQ, AND, OR, XOR, REMAINDER, AND_BITS, OR_BITS,
-      XOR_BITS}},
-    {Shape::Binary,
-     {MINUS, APPEND, PREPEND, COMPARE, EQUAL, FIND, MATCH, SYSTEM_EXEC, CONCAT, REPEAT,
-      MACHINE_FUNC, C_FUNC, OPEN, SPRINTF, CALL_FUNC}},
-    {Shape::Consume2,
-     {SYSTEM, PUTS, PRINT, QPRINT, POSITION, MACHINE_PROC, C_PROC, PIXEL, POKE, POKE4, CALL_PROC}},
-    {Shape::Consume3, {MEM_COPY, MEM_SET, PRINTF}},
-    {Shape::Consume1, {CLOSE, ABORT, CALL, PROFILE}},
-    {Shape::Nullary, {DATE, TIME, SPACE_USED, GET_KEY, COMMAND_LINE}},
-    {Shape::Bare,
-     {NOP1, NOP2, NOPWHILE, PRIVATE_INIT_CHECK, GLOBAL_INIT_CHECK, STARTLINE, CLEAR_SCREEN, EXIT,
-      ENDWHILE, ELSE, ERASE_PRIVATE_NAMES, BADRETURNF, ERASE_SYMBOL, UPDATE_GLOBALS, DISPLAY_VAR,
-      CALL_BACK_RETURN, END_PARAM_CHECK}},
+constexpr Shape ShapeTable[MAX_OPCODE + 1] = {
+    Shape::NoRule,
+#define VORLAN_EMITTER_SHAPE(number, name, layout, result, uses, shape, calls) Shape::shape,
+    VORLAN_OPCODE_TABLE(VORLAN_EMITTER_SHAPE)
+#undef VORLAN_EMITTER_SHAPE
 };
 
-constexpr auto ShapeTable = OpcodeTableFromRows(ShapeRows, Shape::NoRule);
+// The words a plain family writes after the opcode word, as a layout.
+constexpr const char* ShapeOperands(Shape shape) {
+    switch (shape) {
+    case Shape::Unary:
+    case Shape::UnaryInt: return "SS";
+    case Shape::Binary:
+    case Shape::BinaryInt: return "SSS";
+    case Shape::Consume1: return "S";
+    case Shape::Consume2: return "SS";
+    case Shape::Consume3: return "SSS";
+    case Shape::Nullary: return "S";
+    default: return nullptr;  // any layout
+    }
+}
+
+constexpr bool ShapesFitLayouts() {
+    for (int op = 1; op <= MAX_OPCODE; op++) {
+        const char* operands = ShapeOperands(ShapeTable[op]);
+        if (!operands) continue;
+        const OperandLayout& layout = OpcodeLayouts[op];
+        if (layout.form != LayoutForm::Fixed || std::string_view(layout.operands) != operands) return false;
+    }
+    return true;
+}
+static_assert(ShapesFitLayouts(), "each plain family writes its opcode's layout");
 
 // Fused condition tests: comparison + IFW_OFFSET, or + IFW_I_OFFSET when
 // both operands are known integers.
 constexpr int IFW_OFFSET = LESS_IFW - LESS;
 constexpr int IFW_I_OFFSET = LESS_IFW_I - LESS;
 static_assert(GREATER_IFW == GREATER + IFW_OFFSET && GREATER_IFW_I == GREATER + IFW_I_OFFSET);
+static_assert(SameLength({LESS, GREATEREQ, EQUALS, NOTEQ, LESSEQ, GREATER, LESS_IFW, GREATEREQ_IFW, EQUALS_IFW,
+                          NOTEQ_IFW, LESSEQ_IFW, GREATER_IFW, LESS_IFW_I, GREATEREQ_IFW_I, EQUALS_IFW_I,
+                          NOTEQ_IFW_I, LESSEQ_IFW_I, GREATER_IFW_I}) &&
+              SameLength({NOT, NOT_IFW}));
 
 // The line BeginSourceLine last began; 0 = none.
 int LineLastBegun = 0;
@@ -213,7 +223,8 @@ int EmitFloor() {
     if (LastOp != DIVIDE && LastOp != DIV2) return EmitUnary(FLOOR, true);
     int t = PopOperand();
     KeepTemp(t);
-    std::int32_t& opcode = LastInstruction(4);
+    static_assert(SameLength({DIVIDE, DIV2, FLOOR_DIV, FLOOR_DIV2}));
+    std::int32_t& opcode = LastInstruction(FixedInstructionLength(LastOp));
     if (LastOp == DIVIDE) {
         opcode = FLOOR_DIV;
     } else {
@@ -239,6 +250,8 @@ int EmitUminus() {
 // ---- assignment -----------------------------------------------------------
 
 // The integer variant of the retargeted instruction, or 0 when it has none.
+// Each has the length of the instruction it replaces.
+static_assert(SameLength({RHS_SUBS, RHS_SUBS_I, PLUS1, PLUS1_I, PLUS, PLUS_I, MINUS, MINUS_I}));
 int IntegerVariant(int op) {
     switch (op) {
     case RHS_SUBS: return RHS_SUBS_I;
@@ -263,7 +276,7 @@ int EmitAssign() {
         chosen = LastOp;
         if (KnownInteger(target)) {
             if (int variant = IntegerVariant(LastOp)) {
-                LastInstruction(4) = variant;
+                LastInstruction(FixedInstructionLength(LastOp)) = variant;
                 chosen = variant;
             }
         }
@@ -386,12 +399,15 @@ int EmitCondition(int op) {
     Retargetable = 0;
     if (LastOp >= LESS && LastOp <= NOT) {
         // The comparison itself tests and jumps; its result is not needed.
+        // Its target word goes, and the jump word the caller appends takes
+        // its place.
         CodeBuffer.pop_back();
-        if (LastOp == NOT) return LastInstruction(2) = NOT_IFW;
+        std::int32_t& opcode = LastInstruction(FixedInstructionLength(LastOp) - 1);
+        if (LastOp == NOT) return opcode = NOT_IFW;
         const int x = CodeBuffer[CodeLength() - 1];
         const int y = CodeBuffer[CodeLength()];
         const bool integers = KnownInteger(x) && KnownInteger(y);
-        return LastInstruction(3) = LastOp + (integers ? IFW_I_OFFSET : IFW_OFFSET);
+        return opcode = LastOp + (integers ? IFW_I_OFFSET : IFW_OFFSET);
     }
     if (op == WHILE && IsIntegralConstant(c) && is_true(Sym(c).value)) {
         WhileAlwaysTrue = true;
@@ -616,7 +632,8 @@ int EmitByRule(int op) {
     default: {
         const Shape shape = op >= 1 && op <= MAX_OPCODE ? ShapeTable[op] : Shape::NoRule;
         switch (shape) {
-        case Shape::NoRule: ReportInternalError(MsgUnknownOpcode, op);
+        case Shape::NoRule:
+        case Shape::Own: ReportInternalError(MsgUnknownOpcode, op);
         case Shape::Unary: return EmitUnary(op, false);
         case Shape::UnaryInt: return EmitUnary(op, true);
         case Shape::Binary: return EmitBinary(op, false);
@@ -653,8 +670,12 @@ void LoadRoutineCode(int r) {
 
 }  // namespace
 
-constinit const std::array<int, MAX_OPCODE + 1> ResultKindTable =
-    OpcodeTableFromRows(ResultKindRows, int(RK_OBJECT));
+constinit const std::array<int, MAX_OPCODE + 1> ResultKindTable = {
+    RK_OBJECT,
+#define VORLAN_RESULT_KIND(number, name, layout, result, ...) result_kind::result,
+    VORLAN_OPCODE_TABLE(VORLAN_RESULT_KIND)
+#undef VORLAN_RESULT_KIND
+};
 
 void InitEmitter() {
     OperandStack.clear();

@@ -43,15 +43,6 @@ NestingLevel::NestingLevel() {
 
 namespace {
 
-constexpr int MsgExpected = 59;
-constexpr int MsgNotDeclared = 60;
-constexpr int MsgNeedQualifier = 61;
-constexpr int MsgArgCount = 62;
-constexpr int MsgOnly = 63;
-constexpr int MsgDollarOutside = 64;
-constexpr int MsgMightBeShortCircuited = 65;
-constexpr int MsgExpectedExpression = 66;
-
 bool IsOneOf(int kind, std::initializer_list<int> kinds) {
     for (int k : kinds)
         if (k == kind) return true;

@@ -37,34 +37,31 @@ public:
     explicit Lister(const std::vector<std::int32_t>& code) : code_(code) {}
 
     std::string Run() {
-        std::size_t pc = 1;
-        while (pc < code_.size()) {
-            int op = code_[pc++];
-            if (op < 1 || op > MAX_OPCODE) {
-                text_ += "?" + std::to_string(op) + "\n";
-                continue;
+        // The leading word of PROC names the routine; that of a Counted form is n.
+        auto lead = [this](const Instruction& in) -> std::int32_t {
+            if (std::size_t(in.at) + 1 >= code_.size()) return 0;
+            const int word = code_[std::size_t(in.at) + 1];
+            if (in.form() == LayoutForm::Counted) return word;
+            if (word < 1 || word > SymbolCount()) return 0;
+            const SymbolEntry& routine = SymbolTable[word];
+            return routine.arg_count + (routine.token == TK_PROC_NAME ? 0 : 1);
+        };
+        WalkInstructions(code_, 1, std::int32_t(code_.size()), lead, [this](const Instruction& in) {
+            if (!in.known()) {
+                text_ += "?" + std::to_string(in.op) + "\n";
+                return;
             }
-            text_ += OpcodeNames[op];
-            const OperandLayout& layout = OpcodeLayouts[op];
-            for (const char* kind = layout.operands; *kind; kind++) Operand(pc, *kind);
-            if (layout.form == LayoutForm::Proc) {
-                int r = code_[pc - 1];
-                const SymbolEntry& routine = SymbolTable[r];
-                int words = routine.arg_count + (routine.token == TK_PROC_NAME ? 0 : 1);
-                for (int i = 0; i < words; i++) Operand(pc, 'S');
-            } else if (layout.form == LayoutForm::Counted) {
-                int n = code_[pc - 1];
-                for (int i = 0; i <= n; i++) Operand(pc, 'S');
-            }
+            text_ += OpcodeNames[in.op];
+            for (std::int32_t k = 1; k < in.length(); k++) Operand(std::size_t(in.at + k), in.kind(k));
             text_ += "\n";
-        }
+        });
         return text_;
     }
 
 private:
-    void Operand(std::size_t& pc, char kind) {
-        if (pc >= code_.size()) return;
-        int word = code_[pc++];
+    void Operand(std::size_t at, char kind) {
+        if (at >= code_.size()) return;
+        int word = code_[at];
         text_ += " ";
         if (kind == 'J')
             text_ += "@" + std::to_string(word);

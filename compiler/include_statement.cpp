@@ -5,20 +5,12 @@
 
 #include "compiler/scanner.h"
 #include "frontend/compile_errors.h"
+#include "frontend/messages.h"
 #include "frontend/source_files.h"
 #include "frontend/symbol_table.h"
 #include "platform/cp866.h"
 
 namespace {
-
-// Messages of the include statement.
-enum : int {
-    MsgNoClosingQuoteOnName = 52,
-    MsgFileNameMissing = 53,
-    MsgNewNamespaceExpected = 54,
-    MsgNamespaceMissing = 55,
-    MsgBadIncludeAs = 56,
-};
 
 constexpr int kEndOfFileByte = 26;
 constexpr int kCyrillicA = cp866::from_unicode(U'а');

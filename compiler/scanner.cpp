@@ -59,24 +59,6 @@ namespace {
 constexpr int kEmptySlot = -999;
 Token pushed_back{kEmptySlot, 0};
 
-// Messages of the scanner.
-enum : int {
-    MsgIllegalNul = 33,
-    MsgUnknownEscape = 39,
-    MsgBadNumber = 40,
-    MsgIdentifierExpected = 41,
-    MsgOnePoint = 42,
-    MsgNoFraction = 43,
-    MsgBadExponent = 44,
-    MsgTabInString = 45,
-    MsgNoClosingQuote = 46,
-    MsgHashBangLine = 47,
-    MsgBadHex = 48,
-    MsgEmptyCharacter = 49,
-    MsgNoClosingSingleQuote = 50,
-    MsgScannerInternal = 51,
-};
-
 }  // namespace
 
 void InitScanner() {

@@ -17,14 +17,6 @@ bool SawReturnValue = false;
 
 namespace {
 
-constexpr int MsgUnreachable = 58;
-constexpr int MsgAssignLoopVariable = 67;
-constexpr int MsgAssignConstant = 68;
-constexpr int MsgExpectedAssignOp = 69;
-constexpr int MsgReturnOutside = 70;
-constexpr int MsgExitOutside = 71;
-constexpr int MsgLoopVariableExpected = 73;
-
 // The assignment operators and the operation each op= form applies.
 struct AssignOperatorRow {
     int token;

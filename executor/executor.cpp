@@ -36,44 +36,6 @@ int TracedLineNext = 0;
 bool AnyLineTraced = false;
 std::int32_t CurrentTracedLine = 0;
 
-// Every opcode in number order; the handler table below is built from it.
-#define VORLAN_OPCODES(X)                                                                                      \
-    X(LESS) X(GREATEREQ) X(EQUALS) X(NOTEQ) X(LESSEQ) X(GREATER) X(NOT) X(AND) X(OR) X(MINUS) X(PLUS)           \
-    X(UMINUS) X(MULTIPLY) X(DIVIDE) X(CONCAT) X(ASSIGN_SUBS) X(GETS) X(ASSIGN) X(PRINT) X(IF) X(FOR)            \
-    X(ENDWHILE) X(ELSE) X(OR_BITS) X(RHS_SUBS) X(XOR_BITS) X(PROC) X(RETURNF) X(RETURNP) X(PRIVATE_INIT_CHECK)  \
-    X(RIGHT_BRACE) X(REPEAT) X(GETC) X(RETURNT) X(APPEND) X(QPRINT) X(OPEN) X(PRINTF) X(ENDFOR_GENERAL)         \
-    X(IS_AN_OBJECT) X(SQRT) X(LENGTH) X(BADRETURNF) X(PUTS) X(ASSIGN_SLICE) X(RHS_SLICE) X(WHILE)               \
-    X(ENDFOR_INT_UP) X(ENDFOR_UP) X(ENDFOR_DOWN) X(NOT_BITS) X(ENDFOR_INT_DOWN) X(SPRINTF) X(ENDFOR_INT_UP1)    \
-    X(ENDFOR_INT_DOWN1) X(AND_BITS) X(PREPEND) X(STARTLINE) X(CLEAR_SCREEN) X(POSITION) X(EXIT) X(RAND)         \
-    X(FLOOR_DIV) X(TRACE) X(TYPE_CHECK) X(FLOOR_DIV2) X(IS_AN_ATOM) X(IS_A_SEQUENCE) X(DATE) X(TIME)            \
-    X(REMAINDER) X(POWER) X(ARCTAN) X(LOG) X(SPACE_USED) X(COMPARE) X(FIND) X(MATCH) X(GET_KEY) X(SIN) X(COS)   \
-    X(TAN) X(FLOOR) X(ASSIGN_SUBS_CHECK) X(RIGHT_BRACE_2) X(CLOSE) X(DISPLAY_VAR) X(ERASE_PRIVATE_NAMES)        \
-    X(UPDATE_GLOBALS) X(ERASE_SYMBOL) X(GETENV) X(RHS_SUBS_CHECK) X(PLUS1) X(IS_AN_INTEGER) X(LHS_SUBS)         \
-    X(INTEGER_CHECK) X(SEQUENCE_CHECK) X(DIV2) X(SYSTEM) X(COMMAND_LINE) X(ATOM_CHECK) X(LESS_IFW)              \
-    X(GREATEREQ_IFW) X(EQUALS_IFW) X(NOTEQ_IFW) X(LESSEQ_IFW) X(GREATER_IFW) X(NOT_IFW) X(GLOBAL_INIT_CHECK)    \
-    X(NOP2) X(MACHINE_FUNC) X(MACHINE_PROC) X(ASSIGN_I) X(RHS_SUBS_I) X(PLUS_I) X(MINUS_I) X(PLUS1_I)           \
-    X(ASSIGN_SUBS_I) X(LESS_IFW_I) X(GREATEREQ_IFW_I) X(EQUALS_IFW_I) X(NOTEQ_IFW_I) X(LESSEQ_IFW_I)            \
-    X(GREATER_IFW_I) X(FOR_I) X(ABORT) X(PEEK) X(POKE) X(CALL) X(PIXEL) X(GET_PIXEL) X(MEM_COPY) X(MEM_SET)     \
-    X(C_PROC) X(C_FUNC) X(ROUTINE_ID) X(CALL_BACK_RETURN) X(CALL_PROC) X(CALL_FUNC) X(POKE4) X(PEEK4S)          \
-    X(PEEK4U) X(SC1_AND) X(SC2_AND) X(SC1_OR) X(SC2_OR) X(SC2_NULL) X(SC1_AND_IF) X(SC1_OR_IF) X(ASSIGN_SUBS2)  \
-    X(ASSIGN_OP_SUBS) X(ASSIGN_OP_SLICE) X(PROFILE) X(XOR) X(EQUAL) X(SYSTEM_EXEC) X(PLATFORM)                  \
-    X(END_PARAM_CHECK) X(CONCAT_N) X(NOPWHILE) X(NOP1) X(PLENGTH) X(LHS_SUBS1) X(PASSIGN_SUBS) X(PASSIGN_SLICE) \
-    X(PASSIGN_OP_SUBS) X(PASSIGN_OP_SLICE) X(LHS_SUBS1_COPY)
-
-// The list must hold every opcode exactly once, in number order.
-static constexpr int ListedOpcodes[] = {
-#define VORLAN_LISTED(name) name,
-    VORLAN_OPCODES(VORLAN_LISTED)
-#undef VORLAN_LISTED
-};
-static_assert(std::size(ListedOpcodes) == MAX_OPCODE);
-static constexpr bool listed_in_order() {
-    for (int i = 0; i < MAX_OPCODE; ++i)
-        if (ListedOpcodes[i] != i + 1) return false;
-    return true;
-}
-static_assert(listed_in_order());
-
 // ---- small helpers -----------------------------------------------------------
 
 // An owned value into a symbol's value word, releasing the old value last.
@@ -212,8 +174,8 @@ void execute(ILWord* start) {
 
     static void* const handlers[MAX_OPCODE + 1] = {
         &&bad_opcode,
-#define VORLAN_HANDLER(name) &&op_##name,
-        VORLAN_OPCODES(VORLAN_HANDLER)
+#define VORLAN_HANDLER(number, name, ...) &&op_##name,
+        VORLAN_OPCODE_TABLE(VORLAN_HANDLER)
 #undef VORLAN_HANDLER
     };
 
@@ -254,20 +216,24 @@ void execute(ILWord* start) {
 #define B value_of(pc[2])
 #define C value_of(pc[3])
 
+// Handlers advance by their opcode's length in the opcode table; a handler
+// that several opcodes share asserts that they have one length.
+#define WORDS(name) InstructionLength(name)
+
 // t <- a op b, the integer entry when both words are integers.
 #define BINARY(name, integer_entry)                                                          \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         store(pc[3], is_integer(a) && is_integer(b) ? integer_entry(a, b) : general_binary(name, a, b)); \
-        NEXT(4);                                                                            \
+        NEXT(WORDS(name));                                                                  \
     }
-// An instruction of `words` words whose target (operand word `target`) now
+// An instruction of `words` words whose target, its last operand word, now
 // holds an AtomBlock: an ATOM_CHECK of that target right after it cannot fail
 // and is stepped over.
-#define NEXT_AFTER_ATOM(words, target)                                        \
-    do {                                                                      \
-        if (pc[words] == ATOM_CHECK && pc[words + 1] == pc[target]) NEXT(words + 2); \
-        NEXT(words);                                                          \
+#define NEXT_AFTER_ATOM(words)                                                              \
+    do {                                                                                    \
+        if (pc[words] == ATOM_CHECK && pc[words + 1] == pc[words - 1]) NEXT(words + WORDS(ATOM_CHECK)); \
+        NEXT(words);                                                                        \
     } while (0)
 // The same for +, -, * and /: two atoms are combined here and stored through
 // store_double when `allowed` holds (a divisor of 0 fails in apply_binary).
@@ -276,14 +242,14 @@ void execute(ILWord* start) {
         object a = A, b = B;                                                                \
         if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
             store(pc[3], integer_entry(a, b));                                              \
-            NEXT(4);                                                                        \
+            NEXT(WORDS(name));                                                              \
         }                                                                                   \
         if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
             store_double(pc[3], as_double(a) op as_double(b));                              \
-            NEXT_AFTER_ATOM(4, 3);                                                          \
+            NEXT_AFTER_ATOM(WORDS(name));                                                   \
         }                                                                                   \
         store(pc[3], apply_binary(name, a, b));                                             \
-        NEXT(4);                                                                            \
+        NEXT(WORDS(name));                                                                  \
     }
 // The six comparisons: opcode, operator on integers, test of two doubles.
 #define VORLAN_COMPARISONS(X)                                                                   \
@@ -292,6 +258,7 @@ void execute(ILWord* start) {
 // t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
 // when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
 // branch is taken here (t still receives the result, for the traceback).
+static_assert(SameLength({IF, WHILE}));
 #define COMPARISON(name, integer_op, real_test)                                             \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
@@ -300,17 +267,17 @@ void execute(ILWord* start) {
         else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
         else {                                                                              \
             store(pc[3], apply_binary(name, a, b));                                         \
-            NEXT(4);                                                                        \
+            NEXT(WORDS(name));                                                              \
         }                                                                                   \
         store_truth(pc[3], r);                                                              \
         ILWord t = pc[3];                                                                   \
-        pc += 4;                                                                            \
+        pc += WORDS(name);                                                                  \
         if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
-            if (r) NEXT(3);                                                                 \
+            if (r) NEXT(WORDS(IF));                                                         \
             JUMP(pc[2]);                                                                    \
         }                                                                                   \
         if (*pc == SC1_AND_IF && pc[1] == t) {                                              \
-            if (r) NEXT(4);                                                                 \
+            if (r) NEXT(WORDS(SC1_AND_IF));                                                 \
             JUMP(pc[3]);                                                                    \
         }                                                                                   \
         CONTINUE_AT(pc);                                                                    \
@@ -320,18 +287,19 @@ void execute(ILWord* start) {
     op_##name : {                                                                           \
         object a = A;                                                                       \
         store(pc[2], is_integer(a) ? integer_entry(a, 0) : general_unary(name, a));         \
-        NEXT(3);                                                                            \
+        NEXT(WORDS(name));                                                                  \
     }
 // Continue when a op b holds, else jump: the name_IFW form and its _I form,
 // whose operands are known integers and take the first test. Two atoms
 // compare as doubles; sequences compare element-wise and the result must be
 // an atom.
 #define COMPARE_IFW(name, op, real_test)                                         \
+    static_assert(SameLength({name##_IFW, name##_IFW_I}));                       \
     op_##name##_IFW_I:                                                           \
     op_##name##_IFW : {                                                          \
         object a = A, b = B;                                                     \
         if (is_integer(a) && is_integer(b)) [[likely]] {                         \
-            if (a op b) NEXT(4);                                                 \
+            if (a op b) NEXT(WORDS(name##_IFW));                                 \
             JUMP(pc[3]);                                                         \
         }                                                                        \
         bool holds;                                                              \
@@ -342,18 +310,18 @@ void execute(ILWord* start) {
             holds = condition(r);                                                \
             release_object(r);                                                   \
         }                                                                        \
-        if (holds) NEXT(4);                                                      \
+        if (holds) NEXT(WORDS(name##_IFW));                                      \
         JUMP(pc[3]);                                                             \
     }
 
-// t <- expression, t being the operand word at `target`, the last one.
-#define RESULT(name, target, expression) \
-    op_##name : store(pc[target], expression); \
-    NEXT(target + 1);
-// A step without a result in an instruction of `words` words.
-#define EFFECT(name, words, statement) \
-    op_##name : statement;               \
-    NEXT(words);
+// t <- expression, t being the last operand word.
+#define RESULT(name, expression)                     \
+    op_##name : store(pc[WORDS(name) - 1], expression); \
+    NEXT(WORDS(name));
+// A step without a result.
+#define EFFECT(name, statement) \
+    op_##name : statement;      \
+    NEXT(WORDS(name));
 
     DISPATCH();
 
@@ -405,17 +373,17 @@ op_END_PARAM_CHECK:
 op_PLUS1: {
     object a = A;
     store(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
-    NEXT(4);
+    NEXT(WORDS(PLUS1));
 }
 op_DIV2: {
     object a = A;
     store(pc[3], is_integer(a) ? integer_div2(a) : apply_unary(DIV2, a));
-    NEXT(4);
+    NEXT(WORDS(DIV2));
 }
 op_FLOOR_DIV2: {
     object a = A;
     store(pc[3], is_integer(a) ? integer_floor_div2(a) : apply_unary(FLOOR_DIV2, a));
-    NEXT(4);
+    NEXT(WORDS(FLOOR_DIV2));
 }
 
 op_RAND: {
@@ -426,7 +394,7 @@ op_RAND: {
     } else {
         store(pc[2], rand(a));
     }
-    NEXT(3);
+    NEXT(WORDS(RAND));
 }
 
     // ---- forms whose target is declared integer ----
@@ -435,18 +403,19 @@ op_RAND: {
 op_PLUS_I: {
     object a = A, b = B;
     store_integer_result(pc[3], is_integer(a) && is_integer(b) ? integer_plus(a, b) : apply_binary(PLUS, a, b));
-    NEXT(4);
+    NEXT(WORDS(PLUS_I));
 }
 op_MINUS_I: {
     object a = A, b = B;
     store_integer_result(pc[3], is_integer(a) && is_integer(b) ? integer_minus(a, b) : apply_binary(MINUS, a, b));
-    NEXT(4);
+    NEXT(WORDS(MINUS_I));
 }
 op_PLUS1_I: {
     object a = A;
     store_integer_result(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
-    NEXT(4);
+    NEXT(WORDS(PLUS1_I));
 }
+    static_assert(SameLength({ASSIGN, ASSIGN_I}));
 op_ASSIGN_I:
 op_ASSIGN: {
     object a = A;
@@ -455,11 +424,11 @@ op_ASSIGN: {
         // An atom goes into the target's own block rather than being shared,
         // so that arithmetic on either variable can keep reusing its block.
         atom_block(t)->value = atom_value(a);
-        NEXT_AFTER_ATOM(3, 2);
+        NEXT_AFTER_ATOM(WORDS(ASSIGN));
     }
     add_reference(a);
     store(pc[2], a);
-    NEXT(3);
+    NEXT(WORDS(ASSIGN));
 }
 op_RHS_SUBS_I: {
     object s = subscripted(A, msg::SubscriptAtomReading);
@@ -470,24 +439,24 @@ op_RHS_SUBS_I: {
         integer_target_failure(pc[3], e);
     }
     store(pc[3], e);
-    NEXT(4);
+    NEXT(WORDS(RHS_SUBS_I));
 }
 
     // ---- comparisons of whole objects ----
-    RESULT(COMPARE, 3, compare(A, B))
-    RESULT(EQUAL, 3, equal(A, B))
+    RESULT(COMPARE, compare(A, B))
+    RESULT(EQUAL, equal(A, B))
 
     // ---- sequences ----
     // The growing operations store into the target themselves, so that
     // s = append(s, x) can reuse s's block.
-    EFFECT(CONCAT, 4, concatenate(&C, A, B))
-    EFFECT(APPEND, 4, append(&C, subscripted(A, msg::AppendNotSequence), B))
-    EFFECT(PREPEND, 4, prepend(&C, subscripted(A, msg::PrependNotSequence), B))
-    RESULT(REPEAT, 3, repeat(A, B))
-    RESULT(FIND, 3, find(A, B))
-    RESULT(MATCH, 3, match(A, B))
-    RESULT(LENGTH, 2, length(A))
-    RESULT(PLENGTH, 2, length(*pointed_slot(pc[1])))
+    EFFECT(CONCAT, concatenate(&C, A, B))
+    EFFECT(APPEND, append(&C, subscripted(A, msg::AppendNotSequence), B))
+    EFFECT(PREPEND, prepend(&C, subscripted(A, msg::PrependNotSequence), B))
+    RESULT(REPEAT, repeat(A, B))
+    RESULT(FIND, find(A, B))
+    RESULT(MATCH, match(A, B))
+    RESULT(LENGTH, length(A))
+    RESULT(PLENGTH, length(*pointed_slot(pc[1])))
 op_RIGHT_BRACE: {
     // RIGHT_BRACE n, e_n ... e_1, t: the operands hold the elements last first.
     std::int32_t n = std::int32_t(pc[1]);
@@ -499,7 +468,7 @@ op_RIGHT_BRACE: {
         e[n - k] = v;
     }
     store(pc[2 + n], make_sequence(s));
-    NEXT(n + 3);
+    NEXT(CountedInstructionLength(n));
 }
 op_RIGHT_BRACE_2: {
     SequenceBlock* s = new_sequence(2);
@@ -509,89 +478,91 @@ op_RIGHT_BRACE_2: {
     elements(s)[1] = b;
     elements(s)[2] = a;
     store(pc[3], make_sequence(s));
-    NEXT(4);
+    NEXT(WORDS(RIGHT_BRACE_2));
 }
 op_CONCAT_N:
     concatenate_operands(pc);
-    NEXT(std::int32_t(pc[1]) + 3);
+    NEXT(CountedInstructionLength(std::int32_t(pc[1])));
 
     // ---- subscripts and slices ----
+    static_assert(SameLength({RHS_SUBS, RHS_SUBS_CHECK}));
 op_RHS_SUBS:
 op_RHS_SUBS_CHECK:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
-    NEXT(4);
+    NEXT(WORDS(RHS_SUBS));
+    static_assert(SameLength({ASSIGN_SUBS, ASSIGN_SUBS_I, ASSIGN_SUBS_CHECK}));
 op_ASSIGN_SUBS:
 op_ASSIGN_SUBS_I:
 op_ASSIGN_SUBS_CHECK:
     subscripted(A, msg::SubscriptAtomAssigning);
     assign_subscript(&A, B, C);
-    NEXT(4);
+    NEXT(WORDS(ASSIGN_SUBS));
 op_RHS_SLICE:
     read_slice(&value_of(pc[4]), A, B, C);
-    NEXT(5);
+    NEXT(WORDS(RHS_SLICE));
 op_ASSIGN_SLICE:
     assign_slice(&A, B, C, value_of(pc[4]));
-    NEXT(5);
+    NEXT(WORDS(ASSIGN_SLICE));
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
 op_LHS_SUBS1:
     store(pc[3], slot_reference(unshared_element_slot(&A, B)));
-    NEXT(5);
+    NEXT(WORDS(LHS_SUBS1));
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
     store(pc[3], slot_reference(unshared_element_slot(pointed_slot(pc[1]), B)));
-    NEXT(5);
+    NEXT(WORDS(LHS_SUBS));
 op_LHS_SUBS1_COPY: {
     object x = A;
     add_reference(x);
     store(pc[4], x);
     store(pc[3], slot_reference(unshared_element_slot(&value_of(pc[4]), B)));
-    NEXT(5);
+    NEXT(WORDS(LHS_SUBS1_COPY));
 }
 op_PASSIGN_SUBS: {
     object* slot = pointed_slot(pc[1]);
     value_of(pc[1]) = 0;
     subscripted(*slot, msg::SubscriptAtomAssigning);
     assign_subscript(slot, B, C);
-    NEXT(4);
+    NEXT(WORDS(PASSIGN_SUBS));
 }
 op_PASSIGN_SLICE: {
     object* slot = pointed_slot(pc[1]);
     value_of(pc[1]) = 0;
     assign_slice(slot, B, C, value_of(pc[4]));
-    NEXT(5);
+    NEXT(WORDS(PASSIGN_SLICE));
 }
 
-    // ---- operator assignment: fetch, one four-word operation, store ----
-    // The fetch copies its first operand into the store's first operand,
-    // 9 words on for an element and 10 for a slice.
+    // ---- operator assignment: fetch, one operation, store ----
+    // The fetch copies its first operand into the store's first operand
+    // (executor/opcodes.h gives the distances).
 op_ASSIGN_OP_SUBS:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
-    pc[9] = pc[1];
-    NEXT(4);
+    pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
+    NEXT(WORDS(ASSIGN_OP_SUBS));
 op_PASSIGN_OP_SUBS:
     read_subscript(&C, subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
-    pc[9] = pc[1];
-    NEXT(4);
+    pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
+    NEXT(WORDS(PASSIGN_OP_SUBS));
 op_ASSIGN_OP_SLICE:
     read_slice(&value_of(pc[4]), A, B, C);
-    pc[10] = pc[1];
-    NEXT(5);
+    pc[OP_ASSIGN_SLICE_STORE + 1] = pc[1];
+    NEXT(WORDS(ASSIGN_OP_SLICE));
 op_PASSIGN_OP_SLICE:
     read_slice(&value_of(pc[4]), *pointed_slot(pc[1]), B, C);
-    pc[10] = pc[1];
-    NEXT(5);
+    pc[OP_ASSIGN_SLICE_STORE + 1] = pc[1];
+    NEXT(WORDS(PASSIGN_OP_SLICE));
 
     // ---- conditions and jumps ----
 op_IF:
 op_WHILE: {
     object a = A;
-    if (a > 0 || (a != 0 && condition(a))) NEXT(3);  // positive integers first
+    if (a > 0 || (a != 0 && condition(a))) NEXT(WORDS(IF));  // positive integers first
     JUMP(pc[2]);
 }
 op_NOT_IFW:
     if (condition(A)) JUMP(pc[2]);
-    NEXT(3);
+    NEXT(WORDS(NOT_IFW));
 op_ENDWHILE:
     LOOP_BACK(pc[1]);
 op_ELSE:
@@ -606,28 +577,30 @@ op_SC1_AND:
         store(pc[2], 0);
         JUMP(pc[3]);
     }
-    NEXT(4);
+    NEXT(WORDS(SC1_AND));
 op_SC1_OR:
     if (condition(A)) {
         store(pc[2], 1);
         JUMP(pc[3]);
     }
-    NEXT(4);
+    NEXT(WORDS(SC1_OR));
 op_SC1_AND_IF:
     if (!condition(A)) JUMP(pc[3]);
-    NEXT(4);
+    NEXT(WORDS(SC1_AND_IF));
 op_SC1_OR_IF:
     if (condition(A)) JUMP(pc[3]);
-    NEXT(4);
+    NEXT(WORDS(SC1_OR_IF));
+    static_assert(SameLength({SC2_AND, SC2_OR}));
 op_SC2_AND:
 op_SC2_OR:
     store(pc[2], condition(A));
-    NEXT(3);
+    NEXT(WORDS(SC2_AND));
 
     // ---- for-loops ----
+    static_assert(SameLength({FOR, FOR_I}));
 op_FOR:
 op_FOR_I: {
-    // FOR inc limit init sub var exit; the loop's ENDFOR ends 5 words before exit.
+    // FOR inc limit init sub var exit; the loop's ENDFOR ends at exit.
     object inc = A, limit = B, init = C;
     SymbolRecord* sub = record(pc[4]);
     ILWord* exit = jump_target(pc[6]);
@@ -654,8 +627,8 @@ op_FOR_I: {
     }
     // Another activation of the same code may need another variant, so the
     // cheap one is written only while this is the routine's only activation.
-    if (exit[-5] != choice) exit[-5] = sub->active_calls == 1 ? choice : ENDFOR_GENERAL;
-    NEXT(7);
+    if (exit[-ENDFOR_WORDS] != choice) exit[-ENDFOR_WORDS] = sub->active_calls == 1 ? choice : ENDFOR_GENERAL;
+    NEXT(WORDS(FOR));
 }
 
     // ENDFOR top limit var inc on integers: n = var + step, and the loop is
@@ -666,7 +639,7 @@ op_FOR_I: {
         object v = C, inc = step;                                         \
         if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;   \
         object n = v + inc;                                               \
-        if (n past B) NEXT(5);                                            \
+        if (n past B) NEXT(ENDFOR_WORDS);                                 \
         C = n;                                                            \
         LOOP_BACK(pc[1]);                                                 \
     }
@@ -675,7 +648,8 @@ op_FOR_I: {
     ENDFOR_INT(ENDFOR_INT_DOWN1, -1, <)
     ENDFOR_INT(ENDFOR_INT_DOWN, value_of(pc[4]), <)
     // ENDFOR_GENERAL, and an integer form whose variable is not an integer,
-    // take the direction from the sign of the increment.
+    // take the direction from the sign of the increment. All ENDFOR forms
+    // have ENDFOR_WORDS words.
 op_ENDFOR_GENERAL:
 op_ENDFOR_UP:
 op_ENDFOR_DOWN: {
@@ -685,7 +659,7 @@ op_ENDFOR_DOWN: {
     int order = compare(n, B);
     if (up ? order > 0 : order < 0) {
         release_object(n);
-        NEXT(5);
+        NEXT(ENDFOR_WORDS);
     }
     store(pc[3], n);
     LOOP_BACK(pc[1]);
@@ -696,7 +670,7 @@ op_PROC:
     // A routine with a declared integer parameter starts with its
     // INTEGER_CHECK, which an integer argument passes at once.
     pc = call_proc_instruction(pc);
-    if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(2);
+    if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(WORDS(INTEGER_CHECK));
     CONTINUE_AT(pc);
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
@@ -712,10 +686,10 @@ op_RETURNT:
     EndRun(0);
 op_TYPE_CHECK:
     check_type_result(pc);
-    NEXT(1);
+    NEXT(WORDS(TYPE_CHECK));
 op_ROUTINE_ID:
     routine_id_instruction(pc);
-    NEXT(6);
+    NEXT(WORDS(ROUTINE_ID));
 op_CALL_BACK_RETURN:
     CurrentInstruction = calling_instruction;
     return;
@@ -723,13 +697,13 @@ op_CALL_BACK_RETURN:
     // ---- initialization and type checks ----
 op_PRIVATE_INIT_CHECK:
     if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
-    NEXT(2);
+    NEXT(WORDS(PRIVATE_INIT_CHECK));
 op_GLOBAL_INIT_CHECK:
     if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
     *pc = NOP2;  // a global once assigned stays assigned
-    NEXT(2);
+    NEXT(WORDS(GLOBAL_INIT_CHECK));
 op_NOP2:
-    NEXT(2);
+    NEXT(WORDS(NOP2));
 op_INTEGER_CHECK: {
     object v = A;
     if (!is_integer(v)) {
@@ -737,18 +711,18 @@ op_INTEGER_CHECK: {
         if (!is_integer(n)) TypeCheckFailed(record(pc[1]), false);
         store(pc[1], n);
     }
-    NEXT(2);
+    NEXT(WORDS(INTEGER_CHECK));
 }
 op_ATOM_CHECK:
     if (is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
-    NEXT(2);
+    NEXT(WORDS(ATOM_CHECK));
 op_SEQUENCE_CHECK:
     if (!is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
-    NEXT(2);
-    RESULT(IS_AN_OBJECT, 2, 1)
-    RESULT(IS_AN_ATOM, 2, is_atom(A))
-    RESULT(IS_A_SEQUENCE, 2, is_sequence(A))
-    RESULT(IS_AN_INTEGER, 2, is_integer(A) || (is_atom_block(A) && is_integer(normalize_atom(A))))
+    NEXT(WORDS(SEQUENCE_CHECK));
+    RESULT(IS_AN_OBJECT, 1)
+    RESULT(IS_AN_ATOM, is_atom(A))
+    RESULT(IS_A_SEQUENCE, is_sequence(A))
+    RESULT(IS_AN_INTEGER, is_integer(A) || (is_atom_block(A) && is_integer(normalize_atom(A))))
 
     // ---- source lines: profiling counts and tracing ----
 op_STARTLINE: {
@@ -762,57 +736,57 @@ op_STARTLINE: {
         AnyLineTraced = true;
         Services.trace_line(k);
     }
-    NEXT(2);
+    NEXT(WORDS(STARTLINE));
 }
 
     // ---- services of the run-time library ----
-    EFFECT(PRINT, 3, rt_print(A, B))
-    EFFECT(QPRINT, 3, rt_qprint(A, B))
-    EFFECT(PUTS, 3, rt_puts(A, B))
-    RESULT(GETS, 2, rt_gets(A))
-    RESULT(GETC, 2, rt_getc(A))
-    RESULT(OPEN, 3, rt_open(A, B))
-    EFFECT(CLOSE, 2, rt_close(A))
-    EFFECT(PRINTF, 4, rt_printf(A, B, C))
-    RESULT(SPRINTF, 3, rt_sprintf(A, B))
-    EFFECT(CLEAR_SCREEN, 1, rt_clear_screen())
+    EFFECT(PRINT, rt_print(A, B))
+    EFFECT(QPRINT, rt_qprint(A, B))
+    EFFECT(PUTS, rt_puts(A, B))
+    RESULT(GETS, rt_gets(A))
+    RESULT(GETC, rt_getc(A))
+    RESULT(OPEN, rt_open(A, B))
+    EFFECT(CLOSE, rt_close(A))
+    EFFECT(PRINTF, rt_printf(A, B, C))
+    RESULT(SPRINTF, rt_sprintf(A, B))
+    EFFECT(CLEAR_SCREEN, rt_clear_screen())
 op_POSITION:
     if (is_sequence(A)) ReportFailure(msg::PositionLine);
     if (is_sequence(B)) ReportFailure(msg::PositionColumn);
     rt_position(A, B);
-    NEXT(3);
-    RESULT(GET_KEY, 1, rt_get_key())
-    RESULT(DATE, 1, Services.date())
-    RESULT(TIME, 1, Services.time())
-    RESULT(GETENV, 2, Services.getenv(A))
-    RESULT(COMMAND_LINE, 1, Services.command_line())
-    EFFECT(SYSTEM, 3, Services.system(A, B))
-    RESULT(SYSTEM_EXEC, 3, Services.system_exec(A, B))
-    RESULT(PLATFORM, 1, PlatformSettings.platform_code)
-    RESULT(MACHINE_FUNC, 3, Services.machine_func(A, B))
-    EFFECT(MACHINE_PROC, 3, Services.machine_proc(A, B))
-    EFFECT(MEM_COPY, 4, Services.mem_copy(A, B, C))
-    EFFECT(MEM_SET, 4, Services.mem_set(A, B, C))
-    EFFECT(C_PROC, 3, Services.c_proc(A, B))
-    RESULT(C_FUNC, 3, Services.c_func(A, B))
-    EFFECT(TRACE, 2, Services.trace(A))
-    EFFECT(PROFILE, 2, Services.profile(A))
-    EFFECT(DISPLAY_VAR, 2, Services.display_var(record(pc[1])))
-    EFFECT(ERASE_PRIVATE_NAMES, 2, Services.erase_private_names(record(pc[1])))
-    EFFECT(ERASE_SYMBOL, 2, Services.erase_symbol(record(pc[1])))
-    EFFECT(UPDATE_GLOBALS, 1, Services.update_globals())
+    NEXT(WORDS(POSITION));
+    RESULT(GET_KEY, rt_get_key())
+    RESULT(DATE, Services.date())
+    RESULT(TIME, Services.time())
+    RESULT(GETENV, Services.getenv(A))
+    RESULT(COMMAND_LINE, Services.command_line())
+    EFFECT(SYSTEM, Services.system(A, B))
+    RESULT(SYSTEM_EXEC, Services.system_exec(A, B))
+    RESULT(PLATFORM, PlatformSettings.platform_code)
+    RESULT(MACHINE_FUNC, Services.machine_func(A, B))
+    EFFECT(MACHINE_PROC, Services.machine_proc(A, B))
+    EFFECT(MEM_COPY, Services.mem_copy(A, B, C))
+    EFFECT(MEM_SET, Services.mem_set(A, B, C))
+    EFFECT(C_PROC, Services.c_proc(A, B))
+    RESULT(C_FUNC, Services.c_func(A, B))
+    EFFECT(TRACE, Services.trace(A))
+    EFFECT(PROFILE, Services.profile(A))
+    EFFECT(DISPLAY_VAR, Services.display_var(record(pc[1])))
+    EFFECT(ERASE_PRIVATE_NAMES, Services.erase_private_names(record(pc[1])))
+    EFFECT(ERASE_SYMBOL, Services.erase_symbol(record(pc[1])))
+    EFFECT(UPDATE_GLOBALS, Services.update_globals())
 op_PIXEL:
     NotSupported("pixel()");
 op_GET_PIXEL:
     NotSupported("get_pixel()");
 
     // ---- raw memory ----
-    RESULT(PEEK, 2, peek(A, PeekKind::Byte))
-    RESULT(PEEK4S, 2, peek(A, PeekKind::SignedWord))
-    RESULT(PEEK4U, 2, peek(A, PeekKind::UnsignedWord))
-    EFFECT(POKE, 3, poke(A, B))
-    EFFECT(POKE4, 3, poke4(A, B))
-    EFFECT(CALL, 2, call_machine_code(A))
+    RESULT(PEEK, peek(A, PeekKind::Byte))
+    RESULT(PEEK4S, peek(A, PeekKind::SignedWord))
+    RESULT(PEEK4U, peek(A, PeekKind::UnsignedWord))
+    EFFECT(POKE, poke(A, B))
+    EFFECT(POKE4, poke4(A, B))
+    EFFECT(CALL, call_machine_code(A))
 
 op_ABORT: {
     object a = A;
@@ -836,6 +810,7 @@ op_ABORT: {
 #undef RESULT
 #undef EFFECT
 #undef ENDFOR_INT
+#undef WORDS
 }
 
 SymbolRecord* routine_containing(const ILWord* instruction) {

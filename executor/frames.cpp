@@ -7,7 +7,7 @@
 // a routine (a call, a call-back, machine code); the others are dead across
 // every such instruction, so an inner activation may overwrite them. Those
 // unsaved temporaries go last in the frame, and `saved_size` counts the rest.
-#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "executor/executor.h"
@@ -17,49 +17,62 @@
 
 namespace {
 
-// How an opcode uses its symbol operands, as far as the frame layout needs.
+// How an opcode uses its symbol operands, as far as the frame layout needs
+// (the uses column of the opcode table).
 enum class OperandUse : unsigned char {
-    MayCall,   // may run a routine; uses its operands in ways not listed here
-    Other,     // runs no routine; uses its operands in ways not listed here
-    Pure,      // runs no routine; reads every symbol operand but the last, writes the last
-    NoSymbol,  // runs no routine and names no symbol
+    Pure,      // reads every symbol operand but the last, writes the last
+    NoSymbol,  // names no symbol
+    Other,     // uses its operands in ways not listed here
 };
 
-// Calls whose last operand receives the result when the call returns.
-constexpr int CallsWithResult[] = {CALL_FUNC, C_FUNC, MACHINE_FUNC};
-
-using UseRow = OpcodeRow<OperandUse, 56>;
-
-constexpr UseRow UseRows[] = {
-    {OperandUse::Pure,
-     {LESS,     GREATEREQ, EQUALS,    NOTEQ,      LESSEQ,    GREATER,   AND,        OR,
-      MINUS,    PLUS,      MULTIPLY,  DIVIDE,     CONCAT,    OR_BITS,   XOR_BITS,   AND_BITS,
-      REMAINDER, FLOOR_DIV, POWER,    COMPARE,    EQUAL,     XOR,       PLUS_I,     MINUS_I,
-      RHS_SUBS, RHS_SUBS_I, REPEAT,   APPEND,     PREPEND,   FIND,      MATCH,      ASSIGN,
-      ASSIGN_I, UMINUS,    NOT,       NOT_BITS,   LENGTH,    SQRT,      FLOOR,      IS_AN_ATOM,
-      IS_A_SEQUENCE, IS_AN_INTEGER, IS_AN_OBJECT}},
-    {OperandUse::Other,
-     {IF,          WHILE,        NOT_IFW,        LESS_IFW,         GREATEREQ_IFW,   EQUALS_IFW,
-      NOTEQ_IFW,   LESSEQ_IFW,   GREATER_IFW,    LESS_IFW_I,       GREATEREQ_IFW_I, EQUALS_IFW_I,
-      NOTEQ_IFW_I, LESSEQ_IFW_I, GREATER_IFW_I,  SC1_AND,          SC1_OR,          SC2_AND,
-      SC2_OR,      SC1_AND_IF,   SC1_OR_IF,      FOR,              FOR_I,           ENDFOR_GENERAL,
-      ENDFOR_UP,   ENDFOR_DOWN,  ENDFOR_INT_UP,  ENDFOR_INT_DOWN,  ENDFOR_INT_UP1,  ENDFOR_INT_DOWN1,
-      INTEGER_CHECK, SEQUENCE_CHECK, ATOM_CHECK, PRIVATE_INIT_CHECK, GLOBAL_INIT_CHECK, RETURNF,
-      RETURNP,     BADRETURNF,   TYPE_CHECK,     ASSIGN_SUBS,      ASSIGN_SUBS_I,   RHS_SLICE,
-      ASSIGN_SLICE, RIGHT_BRACE, RIGHT_BRACE_2, CONCAT_N, ELSE,    ENDWHILE,        EXIT}},
-    {OperandUse::NoSymbol, {STARTLINE, NOP2}},
+// Whether an opcode may run a routine (the calls column).
+enum class Calls : unsigned char {
+    NoCall,
+    MayCall,     // a call, a call-back, machine code, or not shown to run none
+    CallResult,  // a call whose last operand receives the result when it returns
 };
 
-constexpr auto OperandUses = OpcodeTableFromRows(UseRows, OperandUse::MayCall);
+constexpr OperandUse OperandUses[MAX_OPCODE + 1] = {
+    OperandUse::Other,
+#define VORLAN_FRAME_USES(number, name, layout, result, uses, ...) OperandUse::uses,
+    VORLAN_OPCODE_TABLE(VORLAN_FRAME_USES)
+#undef VORLAN_FRAME_USES
+};
 
-// Words of the instruction at p, opcode word included.
-std::int32_t instruction_length(const ILWord* p) {
-    const int op = int(p[0]);
-    switch (OpcodeLayouts[op].form) {
-    case LayoutForm::Proc: return record(p[1])->call_words;
-    case LayoutForm::Counted: return CountedInstructionLength(int(p[1]));
-    default: return FixedInstructionLength(op);
+constexpr Calls OpcodeCalls[MAX_OPCODE + 1] = {
+    Calls::MayCall,
+#define VORLAN_FRAME_CALLS(number, name, layout, result, uses, shape, calls) Calls::calls,
+    VORLAN_OPCODE_TABLE(VORLAN_FRAME_CALLS)
+#undef VORLAN_FRAME_CALLS
+};
+
+// What the analysis below reads off an instruction has to fit its layout: a
+// Pure instruction has symbol operands only, a NoSymbol one none, and a call
+// with a result ends in the symbol that receives it.
+constexpr bool UsesFitLayouts() {
+    for (int op = 1; op <= MAX_OPCODE; op++) {
+        const OperandLayout& layout = OpcodeLayouts[op];
+        const std::string_view kinds = layout.operands;
+        const bool fixed = layout.form == LayoutForm::Fixed;
+        const bool symbols_only = !kinds.empty() && kinds.find_first_not_of('S') == kinds.npos;
+        const bool no_symbol = kinds.find('S') == kinds.npos;
+        const bool ends_in_symbol = !kinds.empty() && kinds.back() == 'S';
+        if (OperandUses[op] == OperandUse::Pure && !(fixed && symbols_only)) return false;
+        if (OperandUses[op] == OperandUse::NoSymbol && !(fixed && no_symbol && OpcodeCalls[op] == Calls::NoCall))
+            return false;
+        if (OpcodeCalls[op] == Calls::CallResult && !(fixed && ends_in_symbol)) return false;
     }
+    return true;
+}
+static_assert(UsesFitLayouts());
+
+// What the leading word of a PROC or Counted instruction counts, read from
+// converted code: the routine's operands for PROC (one per parameter, one for
+// a result unless it is a procedure), n for a Counted form.
+std::int32_t lead_count(const ILWord* code, const Instruction& in) {
+    if (in.form() == LayoutForm::Counted) return std::int32_t(code[in.at + 1]);
+    const SymbolRecord* r = record(code[in.at + 1]);
+    return r->parameter_count + (r->token != TK_PROC_NAME);
 }
 
 // Which of routine r's temporaries (`slot` gives a record's index among
@@ -75,18 +88,19 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
     constexpr int MAX_STEPS = 64;
     constexpr std::size_t MAX_WORK = std::size_t(1) << 26;
     std::vector<bool> needed(temporaries, false);
-    const ILWord* code = r.code;
-    const ILWord* const end = code + code[-1];  // the count word sits before the first instruction
-    if (temporaries * std::size_t(end - code) > MAX_WORK) return std::vector<bool>(temporaries, true);
+    const ILWord* code = r.code;  // the count word sits before the first instruction
+    if (temporaries * std::size_t(code[-1]) > MAX_WORK) return std::vector<bool>(temporaries, true);
     auto index_of = [&](ILWord operand) {
         return operand ? slot[std::size_t(record(operand) - Symbols.records)] : -1;
     };
     // decided[t] == site: temporary t has its verdict for the current site.
     std::vector<std::size_t> decided(temporaries, 0);
     std::size_t site = 0;
-    for (const ILWord* c = code; c < end; c += instruction_length(c)) {
-        const int op = int(c[0]);
-        if (OperandUses[std::size_t(op)] != OperandUse::MayCall) continue;
+    const std::int32_t count = std::int32_t(code[-1]);
+    auto lead = [code](const Instruction& in) { return lead_count(code, in); };
+    WalkInstructions(code, 0, count, lead, [&](const Instruction& call) {
+        const Calls calls = OpcodeCalls[std::size_t(call.op)];
+        if (calls == Calls::NoCall) return;
         ++site;
         std::size_t open = temporaries;
         auto decide = [&](std::int32_t t, bool is_needed) {
@@ -96,25 +110,27 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
             --open;
         };
         // The result of a call overwrites its target when it returns.
-        const std::int32_t length = instruction_length(c);
-        const bool has_result = OpcodeLayouts[std::size_t(op)].form == LayoutForm::Proc
-                                    ? record(c[1])->token != TK_PROC_NAME
-                                    : std::find(std::begin(CallsWithResult), std::end(CallsWithResult), op) !=
-                                          std::end(CallsWithResult);
-        if (has_result) decide(index_of(c[length - 1]), false);
-        const ILWord* p = c + length;
-        for (int step = 0; open && step < MAX_STEPS && p < end; ++step, p += instruction_length(p)) {
-            const OperandUse use = OperandUses[std::size_t(p[0])];
-            if (use == OperandUse::NoSymbol) continue;
-            if (use != OperandUse::Pure) break;
-            const std::int32_t words = instruction_length(p);
-            for (std::int32_t k = 1; k < words - 1; ++k) decide(index_of(p[k]), true);
-            decide(index_of(p[words - 1]), false);
-        }
+        const std::int32_t length = call.length();
+        const bool has_result = call.form() == LayoutForm::Proc ? record(code[call.at + 1])->token != TK_PROC_NAME
+                                                                : calls == Calls::CallResult;
+        if (has_result) decide(index_of(code[call.at + length - 1]), false);
+        int step = 0;
+        WalkInstructions(code, call.at + length, count, lead, [&](const Instruction& in) {
+            if (!open || step == MAX_STEPS) return false;
+            ++step;
+            if (OpcodeCalls[std::size_t(in.op)] != Calls::NoCall) return false;
+            const OperandUse use = OperandUses[std::size_t(in.op)];
+            if (use == OperandUse::NoSymbol) return true;
+            if (use != OperandUse::Pure) return false;
+            const std::int32_t words = in.length();
+            for (std::int32_t k = 1; k < words - 1; ++k) decide(index_of(code[in.at + k]), true);
+            decide(index_of(code[in.at + words - 1]), false);
+            return true;
+        });
         if (open)
             for (std::size_t t = 0; t < temporaries; ++t)
                 if (decided[t] != site) needed[t] = true;
-    }
+    });
     return needed;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,10 +124,10 @@ object decode_value(const std::uint8_t*& cursor) {
 
 // The instruction `distance` words after an op-assignment fetch is the store
 // whose first operand the fetch patches at run time.
-static bool store_follows(const ILWord* p, std::int32_t i, std::int32_t distance,
-                          std::initializer_list<int> stores) {
+template <std::size_t N>
+static bool store_follows(const ILWord* p, std::int32_t i, std::int32_t distance, const Opcode (&stores)[N]) {
     if (i + distance + 1 > p[0]) return false;
-    return std::find(stores.begin(), stores.end(), p[i + distance]) != stores.end();
+    return std::find(std::begin(stores), std::end(stores), p[i + distance]) != std::end(stores);
 }
 
 // Checks of plain-number operands and of the words that run-time rewrites touch.
@@ -137,15 +136,13 @@ static void check_operands(const ILWord* p, std::int32_t i) {
     bool sound = true;
     if (op == STARTLINE) sound = p[i + 1] >= 1 && p[i + 1] <= Lines.count;
     else if (op == ASSIGN_OP_SUBS || op == PASSIGN_OP_SUBS)
-        sound = store_follows(p, i, 8, {ASSIGN_SUBS, ASSIGN_SUBS_CHECK, ASSIGN_SUBS_I, PASSIGN_SUBS});
+        sound = store_follows(p, i, OP_ASSIGN_SUBS_STORE, OpAssignSubsStores);
     else if (op == ASSIGN_OP_SLICE || op == PASSIGN_OP_SLICE)
-        sound = store_follows(p, i, 9, {ASSIGN_SLICE, PASSIGN_SLICE});
+        sound = store_follows(p, i, OP_ASSIGN_SLICE_STORE, OpAssignSliceStores);
     else if (op == FOR || op == FOR_I) {
-        // FOR rewrites the opcode of the ENDFOR just before its exit target.
+        // FOR rewrites the opcode of the ENDFOR that ends at its exit target.
         const ILWord* exit = reinterpret_cast<const ILWord*>(p[i + 6]);
-        static constexpr int endfors[] = {ENDFOR_GENERAL, ENDFOR_INT_UP,   ENDFOR_UP,        ENDFOR_DOWN,
-                                          ENDFOR_INT_DOWN, ENDFOR_INT_UP1, ENDFOR_INT_DOWN1};
-        sound = exit - p >= 6 && std::find(std::begin(endfors), std::end(endfors), exit[-5]) != std::end(endfors);
+        sound = exit - p > ENDFOR_WORDS && IsEndFor(exit[-ENDFOR_WORDS]);
     }
     if (!sound) bad_il(i, op, p[0]);
 }
@@ -157,10 +154,14 @@ void convert_code(ILWord* p) {
     auto number = [&](std::int32_t i, std::int32_t at) {
         if (at > len) bad_il(i, p[i], len);  // the instruction runs past the end
     };
-    auto symbol = [&](std::int32_t i, std::int32_t at) {
+    auto symbol_number = [&](std::int32_t i, std::int32_t at) {
         number(i, at);
         ILWord k = p[at];
         if (k < 0 || k > Symbols.count) bad_il(i, k, len);
+        return k;
+    };
+    auto symbol = [&](std::int32_t i, std::int32_t at) {
+        ILWord k = symbol_number(i, at);
         p[at] = k ? reinterpret_cast<ILWord>(&Symbols.records[k]) : 0;
     };
     // Jump targets are checked against the instruction starts once all are
@@ -174,45 +175,37 @@ void convert_code(ILWord* p) {
         jumps.emplace_back(i, std::int32_t(j));
         p[at] = reinterpret_cast<ILWord>(&p[j]);
     };
+    // The leading word of PROC names a routine with code, which has one
+    // argument per parameter and a result unless it is a procedure; that of
+    // a Counted form is n, followed by n + 1 symbols (the elements and the
+    // target).
+    auto lead = [&](const Instruction& in) -> std::int32_t {
+        const std::int32_t i = in.at;
+        if (in.form() == LayoutForm::Proc) {
+            const ILWord k = symbol_number(i, i + 1);
+            const SymbolRecord* r = k ? &Symbols.records[k] : nullptr;
+            if (!r || !IsRoutineToken(r->token) || !r->code) bad_il(i, in.op, len);
+            return r->parameter_count + (r->token != TK_PROC_NAME);
+        }
+        number(i, i + 1);
+        const ILWord n = p[i + 1];
+        if (n < 0 || n >= len) bad_il(i, n, len);
+        return std::int32_t(n);
+    };
     std::int32_t last = 0;  // where the last instruction starts
-    for (std::int32_t i = 1; i <= len;) {
-        ILWord op = p[i];
-        if (op < 1 || op > MAX_OPCODE) bad_il(i, op, len);
+    WalkInstructions(p, 1, std::int32_t(len) + 1, lead, [&](const Instruction& in) {
+        const std::int32_t i = in.at;
+        if (!in.known()) bad_il(i, in.op, len);
+        if (in.form() == LayoutForm::Rejected) ReportFailure(msg::UnknownIlOpcode);
         starts[std::size_t(i)] = true;
-        const OperandLayout& layout = OpcodeLayouts[op];
-        std::int32_t at = i + 1;
-        switch (layout.form) {
-        case LayoutForm::Rejected: ReportFailure(msg::UnknownIlOpcode);
-        case LayoutForm::Proc: {
-            // PROC r, one argument per parameter, a result unless r is a procedure.
-            symbol(i, at);
-            const SymbolRecord* r = record(p[at]);
-            if (!r || !IsRoutineToken(r->token) || !r->code) bad_il(i, op, len);
-            std::int32_t operands = r->parameter_count + (r->token != TK_PROC_NAME);
-            for (std::int32_t k = 1; k <= operands; ++k) symbol(i, at + k);
-            at += operands + 1;
-            break;
-        }
-        case LayoutForm::Counted: {
-            // n, then n + 1 symbols (the elements and the target).
-            number(i, at);
-            ILWord n = p[at];
-            if (n < 0 || n >= len) bad_il(i, n, len);
-            for (std::int32_t k = 1; k <= n + 1; ++k) symbol(i, at + k);
-            at += std::int32_t(n) + 2;
-            break;
-        }
-        case LayoutForm::Fixed:
-            for (const char* kind = layout.operands; *kind; ++kind, ++at) {
-                if (*kind == 'S') symbol(i, at);
-                else if (*kind == 'J') jump(i, at);
-                else number(i, at);
-            }
+        for (std::int32_t k = 1; k < in.length(); ++k) {
+            if (in.kind(k) == 'S') symbol(i, i + k);
+            else if (in.kind(k) == 'J') jump(i, i + k);
+            else number(i, i + k);
         }
         check_operands(p, i);
         last = i;
-        i = at;
-    }
+    });
     for (auto [i, j] : jumps)
         if (!starts[std::size_t(j)]) bad_il(i, j, len);
     // The executor steps from one instruction to the next, or to a jump

@@ -1,211 +1,246 @@
-// IL opcode numbers. The numbers are the contract between the emitter and the
-// executor: the IL keeps them, and the traceback and tracer print their names.
+// The IL opcodes, each defined once.
+//
+// VORLAN_OPCODE_TABLE has one row per opcode, and what the compiler and the
+// executor know of an opcode is expanded from that row: the Opcode enum, the
+// names that listings, the traceback and the tracer print, the operand
+// layouts and instruction lengths, the executor's dispatch table, the
+// emitter's result kinds and instruction shapes, and the frame analysis's
+// operand uses and calls. Numbers and layouts are the contract between the
+// emitter and the executor (the IL keeps them); changing an opcode is one
+// row, and a use that no longer fits the row does not compile.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// OP(number, name, layout, result, uses, shape, calls)
+//
+//   number  1 .. MAX_OPCODE, in row order.
+//   layout  The words after the opcode word: one kind letter per word, S a
+//           symbol (0 = none), N a plain number, J a jump target (the
+//           position of the word to continue at); within S S S forms the
+//           last operand is the target. Or one of the forms
+//             none      no operand word
+//             proc      S routine, one S per parameter, one S result for a
+//                       function or type
+//             counted   N = n, then n + 1 S
+//             rejected  never in IL handed to the executor
+//   result  What the emitter knows of the result (ResultKind of
+//           compiler/emitter.h): Object, Integer, Sequence or Atom.
+//   uses    How the frame layout (executor/frames.cpp) sees the symbol
+//           operands: Pure reads every one but the last and writes the last,
+//           NoSymbol names none, Other uses them in ways not listed.
+//   shape   How the emitter writes it when the parser asks for it
+//           (compiler/emitter.cpp): a plain family (Unary, UnaryInt, Binary,
+//           BinaryInt, Consume1, Consume2, Consume3, Nullary, Bare), Own for
+//           a rule of its own, NoRule when the parser never asks (the emitter
+//           chooses it in place of another, or nothing writes it).
+//   calls   Whether it may run a routine (a call, a call-back, machine
+//           code): NoCall; MayCall, which every opcode not shown to run none
+//           keeps; CallResult, a call whose last operand receives the result
+//           when the call returns.
+#define VORLAN_OPCODE_TABLE(OP)                                                       \
+    /*  no. name                 layout    result    uses      shape      calls */    \
+    OP(  1, LESS,                SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  2, GREATEREQ,           SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  3, EQUALS,              SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  4, NOTEQ,               SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  5, LESSEQ,              SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  6, GREATER,             SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  7, NOT,                 SS,       Object,   Pure,     UnaryInt,  NoCall)     \
+    OP(  8, AND,                 SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(  9, OR,                  SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP( 10, MINUS,               SSS,      Object,   Pure,     Binary,    NoCall)     \
+    OP( 11, PLUS,                SSS,      Object,   Pure,     Own,       NoCall)     \
+    OP( 12, UMINUS,              SS,       Object,   Pure,     Own,       NoCall)     \
+    OP( 13, MULTIPLY,            SSS,      Object,   Pure,     Own,       NoCall)     \
+    OP( 14, DIVIDE,              SSS,      Object,   Pure,     Own,       NoCall)     \
+    OP( 15, CONCAT,              SSS,      Sequence, Pure,     Binary,    NoCall)     \
+    OP( 16, ASSIGN_SUBS,         SSS,      Object,   Other,    Own,       NoCall)     \
+    OP( 17, GETS,                SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 18, ASSIGN,              SS,       Object,   Pure,     Own,       NoCall)     \
+    OP( 19, PRINT,               SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP( 20, IF,                  SJ,       Object,   Other,    Own,       NoCall)     \
+    OP( 21, FOR,                 SSSSSJ,   Object,   Other,    Own,       NoCall)     \
+    OP( 22, ENDWHILE,            J,        Object,   Other,    Bare,      NoCall)     \
+    OP( 23, ELSE,                J,        Object,   Other,    Bare,      NoCall)     \
+    OP( 24, OR_BITS,             SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP( 25, RHS_SUBS,            SSS,      Object,   Pure,     Own,       NoCall)     \
+    OP( 26, XOR_BITS,            SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP( 27, PROC,                proc,     Object,   Other,    Own,       MayCall)    \
+    OP( 28, RETURNF,             SS,       Object,   Other,    Own,       NoCall)     \
+    OP( 29, RETURNP,             S,        Object,   Other,    Own,       NoCall)     \
+    OP( 30, PRIVATE_INIT_CHECK,  S,        Object,   Other,    Bare,      NoCall)     \
+    OP( 31, RIGHT_BRACE,         counted,  Sequence, Other,    Own,       NoCall)     \
+    OP( 32, REPEAT,              SSS,      Sequence, Pure,     Binary,    NoCall)     \
+    OP( 33, GETC,                SS,       Integer,  Other,    Unary,     MayCall)    \
+    OP( 34, RETURNT,             none,     Object,   Other,    Own,       MayCall)    \
+    OP( 35, APPEND,              SSS,      Sequence, Pure,     Binary,    NoCall)     \
+    OP( 36, QPRINT,              SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP( 37, OPEN,                SSS,      Integer,  Other,    Binary,    MayCall)    \
+    OP( 38, PRINTF,              SSS,      Object,   Other,    Consume3,  MayCall)    \
+    OP( 39, ENDFOR_GENERAL,      JSSS,     Object,   Other,    Own,       NoCall)     \
+    OP( 40, IS_AN_OBJECT,        SS,       Integer,  Pure,     Unary,     NoCall)     \
+    OP( 41, SQRT,                SS,       Object,   Pure,     Unary,     NoCall)     \
+    OP( 42, LENGTH,              SS,       Integer,  Pure,     Unary,     NoCall)     \
+    OP( 43, BADRETURNF,          none,     Object,   Other,    Bare,      NoCall)     \
+    OP( 44, PUTS,                SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP( 45, ASSIGN_SLICE,        SSSS,     Object,   Other,    Own,       NoCall)     \
+    OP( 46, RHS_SLICE,           SSSS,     Sequence, Other,    Own,       NoCall)     \
+    OP( 47, WHILE,               SJ,       Object,   Other,    Own,       NoCall)     \
+    OP( 48, ENDFOR_INT_UP,       JSSS,     Object,   Other,    NoRule,    NoCall)     \
+    OP( 49, ENDFOR_UP,           JSSS,     Object,   Other,    NoRule,    NoCall)     \
+    OP( 50, ENDFOR_DOWN,         JSSS,     Object,   Other,    NoRule,    NoCall)     \
+    OP( 51, NOT_BITS,            SS,       Object,   Pure,     UnaryInt,  NoCall)     \
+    OP( 52, ENDFOR_INT_DOWN,     JSSS,     Object,   Other,    NoRule,    NoCall)     \
+    OP( 53, SPRINTF,             SSS,      Sequence, Other,    Binary,    MayCall)    \
+    OP( 54, ENDFOR_INT_UP1,      JSSS,     Object,   Other,    Own,       NoCall)     \
+    OP( 55, ENDFOR_INT_DOWN1,    JSSS,     Object,   Other,    NoRule,    NoCall)     \
+    OP( 56, AND_BITS,            SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP( 57, PREPEND,             SSS,      Sequence, Pure,     Binary,    NoCall)     \
+    OP( 58, STARTLINE,           N,        Object,   NoSymbol, Bare,      NoCall)     \
+    OP( 59, CLEAR_SCREEN,        none,     Object,   Other,    Bare,      MayCall)    \
+    OP( 60, POSITION,            SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP( 61, EXIT,                J,        Object,   Other,    Bare,      NoCall)     \
+    OP( 62, RAND,                SS,       Object,   Other,    UnaryInt,  MayCall)    \
+    OP( 63, FLOOR_DIV,           SSS,      Object,   Pure,     NoRule,    NoCall)     \
+    OP( 64, TRACE,               S,        Object,   Other,    Own,       MayCall)    \
+    OP( 65, TYPE_CHECK,          none,     Object,   Other,    Own,       NoCall)     \
+    OP( 66, FLOOR_DIV2,          SSS,      Object,   Other,    NoRule,    MayCall)    \
+    OP( 67, IS_AN_ATOM,          SS,       Integer,  Pure,     Unary,     NoCall)     \
+    OP( 68, IS_A_SEQUENCE,       SS,       Integer,  Pure,     Unary,     NoCall)     \
+    OP( 69, DATE,                S,        Object,   Other,    Nullary,   MayCall)    \
+    OP( 70, TIME,                S,        Atom,     Other,    Nullary,   MayCall)    \
+    OP( 71, REMAINDER,           SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP( 72, POWER,               SSS,      Object,   Pure,     Own,       NoCall)     \
+    OP( 73, ARCTAN,              SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 74, LOG,                 SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 75, SPACE_USED,          S,        Object,   Other,    Nullary,   MayCall)    \
+    OP( 76, COMPARE,             SSS,      Integer,  Pure,     Binary,    NoCall)     \
+    OP( 77, FIND,                SSS,      Integer,  Pure,     Binary,    NoCall)     \
+    OP( 78, MATCH,               SSS,      Integer,  Pure,     Binary,    NoCall)     \
+    OP( 79, GET_KEY,             S,        Integer,  Other,    Nullary,   MayCall)    \
+    OP( 80, SIN,                 SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 81, COS,                 SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 82, TAN,                 SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 83, FLOOR,               SS,       Object,   Pure,     Own,       NoCall)     \
+    OP( 84, ASSIGN_SUBS_CHECK,   SSS,      Object,   Other,    NoRule,    MayCall)    \
+    OP( 85, RIGHT_BRACE_2,       SSS,      Sequence, Other,    NoRule,    NoCall)     \
+    OP( 86, CLOSE,               S,        Object,   Other,    Consume1,  MayCall)    \
+    OP( 87, DISPLAY_VAR,         S,        Object,   Other,    Bare,      MayCall)    \
+    OP( 88, ERASE_PRIVATE_NAMES, S,        Object,   Other,    Bare,      MayCall)    \
+    OP( 89, UPDATE_GLOBALS,      none,     Object,   Other,    Bare,      MayCall)    \
+    OP( 90, ERASE_SYMBOL,        S,        Object,   Other,    Bare,      MayCall)    \
+    OP( 91, GETENV,              SS,       Object,   Other,    Unary,     MayCall)    \
+    OP( 92, RHS_SUBS_CHECK,      SSS,      Object,   Other,    NoRule,    MayCall)    \
+    OP( 93, PLUS1,               SSS,      Object,   Other,    NoRule,    MayCall)    \
+    OP( 94, IS_AN_INTEGER,       SS,       Integer,  Pure,     Unary,     NoCall)     \
+    OP( 95, LHS_SUBS,            SSSS,     Object,   Other,    Own,       MayCall)    \
+    OP( 96, INTEGER_CHECK,       S,        Object,   Other,    Own,       NoCall)     \
+    OP( 97, SEQUENCE_CHECK,      S,        Object,   Other,    Own,       NoCall)     \
+    OP( 98, DIV2,                SSS,      Object,   Other,    NoRule,    MayCall)    \
+    OP( 99, SYSTEM,              SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(100, COMMAND_LINE,        S,        Sequence, Other,    Nullary,   MayCall)    \
+    OP(101, ATOM_CHECK,          S,        Object,   Other,    Own,       NoCall)     \
+    OP(102, LESS_IFW,            SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(103, GREATEREQ_IFW,       SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(104, EQUALS_IFW,          SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(105, NOTEQ_IFW,           SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(106, LESSEQ_IFW,          SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(107, GREATER_IFW,         SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(108, NOT_IFW,             SJ,       Object,   Other,    NoRule,    NoCall)     \
+    OP(109, GLOBAL_INIT_CHECK,   S,        Object,   Other,    Bare,      NoCall)     \
+    OP(110, NOP2,                N,        Object,   NoSymbol, Bare,      NoCall)     \
+    OP(111, MACHINE_FUNC,        SSS,      Object,   Other,    Binary,    CallResult) \
+    OP(112, MACHINE_PROC,        SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(113, ASSIGN_I,            SS,       Integer,  Pure,     NoRule,    NoCall)     \
+    OP(114, RHS_SUBS_I,          SSS,      Integer,  Pure,     NoRule,    NoCall)     \
+    OP(115, PLUS_I,              SSS,      Integer,  Pure,     NoRule,    NoCall)     \
+    OP(116, MINUS_I,             SSS,      Integer,  Pure,     NoRule,    NoCall)     \
+    OP(117, PLUS1_I,             SSS,      Integer,  Other,    NoRule,    MayCall)    \
+    OP(118, ASSIGN_SUBS_I,       SSS,      Object,   Other,    NoRule,    NoCall)     \
+    OP(119, LESS_IFW_I,          SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(120, GREATEREQ_IFW_I,     SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(121, EQUALS_IFW_I,        SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(122, NOTEQ_IFW_I,         SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(123, LESSEQ_IFW_I,        SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(124, GREATER_IFW_I,       SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(125, FOR_I,               SSSSSJ,   Object,   Other,    NoRule,    NoCall)     \
+    OP(126, ABORT,               S,        Object,   Other,    Consume1,  MayCall)    \
+    OP(127, PEEK,                SS,       Object,   Other,    UnaryInt,  MayCall)    \
+    OP(128, POKE,                SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(129, CALL,                S,        Object,   Other,    Consume1,  MayCall)    \
+    OP(130, PIXEL,               SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(131, GET_PIXEL,           SS,       Object,   Other,    Unary,     MayCall)    \
+    OP(132, MEM_COPY,            SSS,      Object,   Other,    Consume3,  MayCall)    \
+    OP(133, MEM_SET,             SSS,      Object,   Other,    Consume3,  MayCall)    \
+    OP(134, C_PROC,              SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(135, C_FUNC,              SSS,      Object,   Other,    Binary,    CallResult) \
+    OP(136, ROUTINE_ID,          SNSNS,    Integer,  Other,    Own,       MayCall)    \
+    OP(137, CALL_BACK_RETURN,    none,     Object,   Other,    Bare,      MayCall)    \
+    OP(138, CALL_PROC,           SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(139, CALL_FUNC,           SSS,      Object,   Other,    Binary,    CallResult) \
+    OP(140, POKE4,               SS,       Object,   Other,    Consume2,  MayCall)    \
+    OP(141, PEEK4S,              SS,       Object,   Other,    Unary,     MayCall)    \
+    OP(142, PEEK4U,              SS,       Object,   Other,    Unary,     MayCall)    \
+    OP(143, SC1_AND,             SSJ,      Object,   Other,    Own,       NoCall)     \
+    OP(144, SC2_AND,             SS,       Object,   Other,    Own,       NoCall)     \
+    OP(145, SC1_OR,              SSJ,      Object,   Other,    Own,       NoCall)     \
+    OP(146, SC2_OR,              SS,       Object,   Other,    Own,       NoCall)     \
+    OP(147, SC2_NULL,            rejected, Object,   Other,    Own,       MayCall)    \
+    OP(148, SC1_AND_IF,          SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(149, SC1_OR_IF,           SSJ,      Object,   Other,    NoRule,    NoCall)     \
+    OP(150, ASSIGN_SUBS2,        rejected, Object,   Other,    Own,       MayCall)    \
+    OP(151, ASSIGN_OP_SUBS,      SSS,      Object,   Other,    Own,       MayCall)    \
+    OP(152, ASSIGN_OP_SLICE,     SSSS,     Object,   Other,    Own,       MayCall)    \
+    OP(153, PROFILE,             S,        Object,   Other,    Consume1,  MayCall)    \
+    OP(154, XOR,                 SSS,      Object,   Pure,     BinaryInt, NoCall)     \
+    OP(155, EQUAL,               SSS,      Integer,  Pure,     Binary,    NoCall)     \
+    OP(156, SYSTEM_EXEC,         SSS,      Integer,  Other,    Binary,    MayCall)    \
+    OP(157, PLATFORM,            S,        Object,   Other,    Own,       MayCall)    \
+    OP(158, END_PARAM_CHECK,     rejected, Object,   Other,    Bare,      MayCall)    \
+    OP(159, CONCAT_N,            counted,  Sequence, Other,    Own,       NoCall)     \
+    OP(160, NOPWHILE,            none,     Object,   Other,    Bare,      MayCall)    \
+    OP(161, NOP1,                none,     Object,   Other,    Bare,      MayCall)    \
+    OP(162, PLENGTH,             SS,       Integer,  Other,    NoRule,    MayCall)    \
+    OP(163, LHS_SUBS1,           SSSS,     Object,   Other,    Own,       MayCall)    \
+    OP(164, PASSIGN_SUBS,        SSS,      Object,   Other,    Own,       MayCall)    \
+    OP(165, PASSIGN_SLICE,       SSSS,     Object,   Other,    Own,       MayCall)    \
+    OP(166, PASSIGN_OP_SUBS,     SSS,      Object,   Other,    Own,       MayCall)    \
+    OP(167, PASSIGN_OP_SLICE,    SSSS,     Object,   Other,    Own,       MayCall)    \
+    OP(168, LHS_SUBS1_COPY,      SSSS,     Object,   Other,    Own,       MayCall)
 
 enum Opcode : int {
-    LESS = 1,
-    GREATEREQ = 2,
-    EQUALS = 3,
-    NOTEQ = 4,
-    LESSEQ = 5,
-    GREATER = 6,
-    NOT = 7,
-    AND = 8,
-    OR = 9,
-    MINUS = 10,
-    PLUS = 11,
-    UMINUS = 12,
-    MULTIPLY = 13,
-    DIVIDE = 14,
-    CONCAT = 15,
-    ASSIGN_SUBS = 16,
-    GETS = 17,
-    ASSIGN = 18,
-    PRINT = 19,
-    IF = 20,
-    FOR = 21,
-    ENDWHILE = 22,
-    ELSE = 23,
-    OR_BITS = 24,
-    RHS_SUBS = 25,
-    XOR_BITS = 26,
-    PROC = 27,
-    RETURNF = 28,
-    RETURNP = 29,
-    PRIVATE_INIT_CHECK = 30,
-    RIGHT_BRACE = 31,
-    REPEAT = 32,
-    GETC = 33,
-    RETURNT = 34,
-    APPEND = 35,
-    QPRINT = 36,
-    OPEN = 37,
-    PRINTF = 38,
-    ENDFOR_GENERAL = 39,
-    IS_AN_OBJECT = 40,
-    SQRT = 41,
-    LENGTH = 42,
-    BADRETURNF = 43,
-    PUTS = 44,
-    ASSIGN_SLICE = 45,
-    RHS_SLICE = 46,
-    WHILE = 47,
-    ENDFOR_INT_UP = 48,
-    ENDFOR_UP = 49,
-    ENDFOR_DOWN = 50,
-    NOT_BITS = 51,
-    ENDFOR_INT_DOWN = 52,
-    SPRINTF = 53,
-    ENDFOR_INT_UP1 = 54,
-    ENDFOR_INT_DOWN1 = 55,
-    AND_BITS = 56,
-    PREPEND = 57,
-    STARTLINE = 58,
-    CLEAR_SCREEN = 59,
-    POSITION = 60,
-    EXIT = 61,
-    RAND = 62,
-    FLOOR_DIV = 63,
-    TRACE = 64,
-    TYPE_CHECK = 65,
-    FLOOR_DIV2 = 66,
-    IS_AN_ATOM = 67,
-    IS_A_SEQUENCE = 68,
-    DATE = 69,
-    TIME = 70,
-    REMAINDER = 71,
-    POWER = 72,
-    ARCTAN = 73,
-    LOG = 74,
-    SPACE_USED = 75,
-    COMPARE = 76,
-    FIND = 77,
-    MATCH = 78,
-    GET_KEY = 79,
-    SIN = 80,
-    COS = 81,
-    TAN = 82,
-    FLOOR = 83,
-    ASSIGN_SUBS_CHECK = 84,
-    RIGHT_BRACE_2 = 85,
-    CLOSE = 86,
-    DISPLAY_VAR = 87,
-    ERASE_PRIVATE_NAMES = 88,
-    UPDATE_GLOBALS = 89,
-    ERASE_SYMBOL = 90,
-    GETENV = 91,
-    RHS_SUBS_CHECK = 92,
-    PLUS1 = 93,
-    IS_AN_INTEGER = 94,
-    LHS_SUBS = 95,
-    INTEGER_CHECK = 96,
-    SEQUENCE_CHECK = 97,
-    DIV2 = 98,
-    SYSTEM = 99,
-    COMMAND_LINE = 100,
-    ATOM_CHECK = 101,
-    LESS_IFW = 102,
-    GREATEREQ_IFW = 103,
-    EQUALS_IFW = 104,
-    NOTEQ_IFW = 105,
-    LESSEQ_IFW = 106,
-    GREATER_IFW = 107,
-    NOT_IFW = 108,
-    GLOBAL_INIT_CHECK = 109,
-    NOP2 = 110,
-    MACHINE_FUNC = 111,
-    MACHINE_PROC = 112,
-    ASSIGN_I = 113,
-    RHS_SUBS_I = 114,
-    PLUS_I = 115,
-    MINUS_I = 116,
-    PLUS1_I = 117,
-    ASSIGN_SUBS_I = 118,
-    LESS_IFW_I = 119,
-    GREATEREQ_IFW_I = 120,
-    EQUALS_IFW_I = 121,
-    NOTEQ_IFW_I = 122,
-    LESSEQ_IFW_I = 123,
-    GREATER_IFW_I = 124,
-    FOR_I = 125,
-    ABORT = 126,
-    PEEK = 127,
-    POKE = 128,
-    CALL = 129,
-    PIXEL = 130,
-    GET_PIXEL = 131,
-    MEM_COPY = 132,
-    MEM_SET = 133,
-    C_PROC = 134,
-    C_FUNC = 135,
-    ROUTINE_ID = 136,
-    CALL_BACK_RETURN = 137,
-    CALL_PROC = 138,
-    CALL_FUNC = 139,
-    POKE4 = 140,
-    PEEK4S = 141,
-    PEEK4U = 142,
-    SC1_AND = 143,
-    SC2_AND = 144,
-    SC1_OR = 145,
-    SC2_OR = 146,
-    SC2_NULL = 147,
-    SC1_AND_IF = 148,
-    SC1_OR_IF = 149,
-    ASSIGN_SUBS2 = 150,
-    ASSIGN_OP_SUBS = 151,
-    ASSIGN_OP_SLICE = 152,
-    PROFILE = 153,
-    XOR = 154,
-    EQUAL = 155,
-    SYSTEM_EXEC = 156,
-    PLATFORM = 157,
-    END_PARAM_CHECK = 158,
-    CONCAT_N = 159,
-    NOPWHILE = 160,
-    NOP1 = 161,
-    PLENGTH = 162,
-    LHS_SUBS1 = 163,
-    PASSIGN_SUBS = 164,
-    PASSIGN_SLICE = 165,
-    PASSIGN_OP_SUBS = 166,
-    PASSIGN_OP_SLICE = 167,
-    LHS_SUBS1_COPY = 168,
+#define VORLAN_OPCODE_ENUM(number, name, ...) name = number,
+    VORLAN_OPCODE_TABLE(VORLAN_OPCODE_ENUM)
+#undef VORLAN_OPCODE_ENUM
 };
 
-inline constexpr int MAX_OPCODE = 168;
+namespace opcode_table_detail {
+
+#define VORLAN_OPCODE_NUMBER(number, ...) number,
+inline constexpr int RowNumbers[] = {VORLAN_OPCODE_TABLE(VORLAN_OPCODE_NUMBER)};
+#undef VORLAN_OPCODE_NUMBER
+
+constexpr bool NumbersAreRowPositions() {
+    for (std::size_t k = 0; k < std::size(RowNumbers); k++)
+        if (RowNumbers[k] != int(k) + 1) return false;
+    return true;
+}
+
+}  // namespace opcode_table_detail
+
+static_assert(opcode_table_detail::NumbersAreRowPositions(), "row k of VORLAN_OPCODE_TABLE is opcode k");
+
+inline constexpr int MAX_OPCODE = int(std::size(opcode_table_detail::RowNumbers));
 
 // Opcode names indexed by number, "" at 0.
 extern const char* const OpcodeNames[MAX_OPCODE + 1];
 
-// Per-opcode tables written as rows: each row gives one value and the
-// opcodes that have it (zero-terminated); opcodes in no row get `fill`.
-template <typename T, std::size_t N>
-struct OpcodeRow {
-    T value;
-    std::array<int, N> opcodes;
-};
-
-template <typename T, std::size_t N, std::size_t R>
-constexpr std::array<T, MAX_OPCODE + 1> OpcodeTableFromRows(const OpcodeRow<T, N> (&rows)[R], T fill) {
-    std::array<T, MAX_OPCODE + 1> table{};
-    for (T& entry : table) entry = fill;
-    for (const auto& row : rows)
-        for (int op : row.opcodes) {
-            if (op == 0) break;
-            table[op] = row.value;
-        }
-    return table;
-}
-
 // ---- operand layouts ----------------------------------------------------
-//
-// The words after an opcode word. Operand kinds: 'S' a symbol (0 = none),
-// 'N' a plain number, 'J' a jump target (the position of the word to
-// continue at). Within S S S forms the last operand is the target.
+
 enum class LayoutForm : unsigned char {
     Fixed,     // exactly the words named by `operands`
     Proc,      // PROC: S routine, one S per parameter, one S result for a function or type
@@ -217,16 +252,154 @@ struct OperandLayout {
     LayoutForm form;
     const char* operands;  // Fixed: one kind letter per operand word ("" = none);
                            // Proc and Counted: the kinds of their leading words
+    int leading;           // the number of letters in `operands`
 };
 
-// OpcodeLayouts[op], op = 1..168; slot 0 is Rejected.
-extern const std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts;
+namespace opcode_table_detail {
+
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+// The layout a row's layout column writes; a kind letter other than S, N
+// and J does not compile.
+consteval OperandLayout LayoutWritten(const char* text) {
+    if (SameText(text, "none")) return {LayoutForm::Fixed, "", 0};
+    if (SameText(text, "proc")) return {LayoutForm::Proc, "S", 1};
+    if (SameText(text, "counted")) return {LayoutForm::Counted, "N", 1};
+    if (SameText(text, "rejected")) return {LayoutForm::Rejected, "", 0};
+    int n = 0;
+    for (const char* kind = text; *kind; kind++, n++)
+        if (*kind != 'S' && *kind != 'N' && *kind != 'J') throw "an operand kind is S, N or J";
+    return {LayoutForm::Fixed, text, n};
+}
+
+}  // namespace opcode_table_detail
+
+// OpcodeLayouts[op], op = 1..MAX_OPCODE; slot 0 is Rejected.
+inline constexpr std::array<OperandLayout, MAX_OPCODE + 1> OpcodeLayouts = {{
+    {LayoutForm::Rejected, "", 0},
+#define VORLAN_OPCODE_LAYOUT(number, name, layout, ...) opcode_table_detail::LayoutWritten(#layout),
+    VORLAN_OPCODE_TABLE(VORLAN_OPCODE_LAYOUT)
+#undef VORLAN_OPCODE_LAYOUT
+}};
+
+// ---- instruction lengths --------------------------------------------------
 
 // Words of a Fixed-layout instruction, opcode word included; 0 for the other forms.
-int FixedInstructionLength(int op);
-// Words of a Counted instruction with n elements: opcode, n, n + 1 symbols.
-inline constexpr int CountedInstructionLength(int n) { return n + 3; }
+constexpr int FixedInstructionLength(int op) {
+    const OperandLayout& layout = OpcodeLayouts[std::size_t(op)];
+    return layout.form == LayoutForm::Fixed ? 1 + layout.leading : 0;
+}
+
+// The same for code that names the opcode, as a constant: an opcode of
+// another form does not compile.
+consteval int InstructionLength(Opcode op) {
+    if (OpcodeLayouts[std::size_t(op)].form != LayoutForm::Fixed) throw "not a Fixed layout";
+    return FixedInstructionLength(op);
+}
+
+// True when the opcodes have one Fixed length, as code they share needs.
+template <std::size_t N>
+consteval bool SameLength(const Opcode (&ops)[N]) {
+    for (Opcode op : ops)
+        if (InstructionLength(op) != InstructionLength(ops[0])) return false;
+    return true;
+}
+
+// S words after the leading word of a Counted instruction with n elements:
+// the elements and the target.
+inline constexpr int CountedSymbols(int n) { return n + 1; }
+// Words of a Counted instruction with n elements: opcode, n, n + 1 symbols
+// (pointer-wide, as the executor adds it to an instruction address).
+inline constexpr std::intptr_t CountedInstructionLength(std::intptr_t n) { return n + 3; }
+static_assert(CountedInstructionLength(0) == 2 + CountedSymbols(0));
 // Words of a PROC of a routine with `params` parameters.
 inline constexpr int ProcInstructionLength(int params, bool has_result) {
     return 2 + params + (has_result ? 1 : 0);
+}
+
+// ---- code the executor rewrites while it runs -----------------------------
+
+// The ENDFOR forms. FOR chooses one for its loop and writes it over the
+// opcode of the loop's ENDFOR, which ends at FOR's exit target.
+inline constexpr Opcode EndForOpcodes[] = {ENDFOR_GENERAL,  ENDFOR_INT_UP,  ENDFOR_UP,       ENDFOR_DOWN,
+                                           ENDFOR_INT_DOWN, ENDFOR_INT_UP1, ENDFOR_INT_DOWN1};
+static_assert(SameLength(EndForOpcodes));
+inline constexpr int ENDFOR_WORDS = InstructionLength(ENDFOR_GENERAL);
+
+constexpr bool IsEndFor(std::intptr_t op) {
+    for (Opcode endfor : EndForOpcodes)
+        if (op == endfor) return true;
+    return false;
+}
+
+// An operator assignment x[i] op= e is a fetch (ASSIGN_OP_SUBS, or
+// PASSIGN_OP_SUBS through a pointer) into a temporary, the operation, and an
+// element store; x[i..j] op= e the same with ASSIGN_OP_SLICE or
+// PASSIGN_OP_SLICE and a slice store. Each operation the parser gives, and
+// each cheaper form the emitter writes for it, has OP_ASSIGN_OPERATION_WORDS
+// words. The fetch copies its first operand into the store's first operand,
+// whose instruction starts OP_ASSIGN_SUBS_STORE or OP_ASSIGN_SLICE_STORE words
+// after the fetch's.
+inline constexpr int OP_ASSIGN_OPERATION_WORDS = InstructionLength(PLUS);
+static_assert(SameLength({PLUS, MINUS, MULTIPLY, DIVIDE, CONCAT, PLUS1, DIV2}));
+static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS}) && SameLength({ASSIGN_OP_SLICE, PASSIGN_OP_SLICE}));
+inline constexpr int OP_ASSIGN_SUBS_STORE = InstructionLength(ASSIGN_OP_SUBS) + OP_ASSIGN_OPERATION_WORDS;
+inline constexpr int OP_ASSIGN_SLICE_STORE = InstructionLength(ASSIGN_OP_SLICE) + OP_ASSIGN_OPERATION_WORDS;
+inline constexpr Opcode OpAssignSubsStores[] = {ASSIGN_SUBS, ASSIGN_SUBS_CHECK, ASSIGN_SUBS_I, PASSIGN_SUBS};
+inline constexpr Opcode OpAssignSliceStores[] = {ASSIGN_SLICE, PASSIGN_SLICE};
+
+// ---- walking the IL -------------------------------------------------------
+//
+// The one walker of IL: the hand-over's conversion, the frame analysis, the
+// IL listing and the compiler fuzzer's check all step through code with it.
+// Positions are the caller's: the compiler's code and the hand-over count
+// from 1 after the count word, converted code from 0.
+
+// One instruction, as the walker hands it over.
+struct Instruction {
+    std::int32_t at;              // position of the opcode word
+    std::intptr_t op;             // the opcode word
+    const OperandLayout* layout;  // nullptr when `op` is no opcode number
+    std::int32_t trailing;        // S words after the leading ones (Proc, Counted)
+
+    bool known() const { return layout != nullptr; }
+    LayoutForm form() const { return layout->form; }
+    // Words, opcode word included; 1 for an unknown opcode.
+    std::int32_t length() const { return known() ? 1 + layout->leading + trailing : 1; }
+    // The kind letter of operand word k, 1 <= k < length().
+    char kind(std::int32_t k) const { return k <= layout->leading ? layout->operands[k - 1] : 'S'; }
+};
+
+// Calls visit(instruction) for each instruction of `code` (anything
+// indexable by position) from position `first` on while one starts before
+// `end`; a visit that returns false ends the walk there. Returns the
+// position the walk ended at.
+//
+// A PROC and a Counted instruction have as many words as their leading word
+// says, and what it says depends on the caller's records. The walker asks
+// lead(instruction) for it: the called routine's operand count (one per
+// parameter, one for a result unless it is a procedure) for PROC, n for a
+// Counted form. That is where a caller checks the leading word.
+template <typename Code, typename Lead, typename Visit>
+std::int32_t WalkInstructions(const Code& code, std::int32_t first, std::int32_t end, Lead&& lead, Visit&& visit) {
+    std::int32_t at = first;
+    while (at < end) {
+        Instruction in{at, std::intptr_t(code[at]), nullptr, 0};
+        if (in.op >= 1 && in.op <= MAX_OPCODE) {
+            in.layout = &OpcodeLayouts[std::size_t(in.op)];
+            if (in.layout->form == LayoutForm::Proc) in.trailing = std::int32_t(lead(in));
+            else if (in.layout->form == LayoutForm::Counted) in.trailing = CountedSymbols(std::int32_t(lead(in)));
+            if (in.trailing < 0) in.trailing = 0;
+        }
+        if constexpr (std::is_same_v<decltype(visit(in)), bool>) {
+            if (!visit(in)) return at;
+        } else {
+            visit(in);
+        }
+        at += in.length();
+    }
+    return at;
 }

@@ -128,6 +128,21 @@ constexpr BuiltinPair Builtins[BUILTIN_COUNT] = {
     {"platform", "платформа"_cp866, FUNC, PLATFORM, 0, NONE},
 };
 
+// A built-in's opcode has one symbol operand per argument, one more for the
+// result of a function or type, and for ROUTINE_ID one more still: the
+// routine it is written in.
+constexpr bool ArgumentCountsFitLayouts() {
+    for (const BuiltinPair& b : Builtins) {
+        const OperandLayout& layout = OpcodeLayouts[std::size_t(b.opcode)];
+        if (layout.form != LayoutForm::Fixed) return false;
+        int symbols = 0;
+        for (const char* kind = layout.operands; *kind; kind++) symbols += *kind == 'S';
+        if (symbols != b.arg_count + (b.token != PROC) + (b.opcode == ROUTINE_ID)) return false;
+    }
+    return true;
+}
+static_assert(ArgumentCountsFitLayouts(), "a built-in's argument count fits its opcode's layout");
+
 // Lays the twin tables out in row order: English keywords, Russian
 // keywords, English built-ins, Russian built-ins, then _toplevel_.
 constexpr std::array<PredefinedName, PREDEFINED_NAME_COUNT + 1> BuildPredefinedNames() {

@@ -27,14 +27,6 @@ constexpr char kPathListSeparator = ':';
 constexpr char kDirectorySeparator = '/';
 constexpr std::string_view kDirectoryPartEnds = "\\/:";
 
-// Messages of the include statement and the include search.
-enum : int {
-    MsgCantOpen = 34,
-    MsgCantFind = 35,
-    MsgCantFindWithVlinc = 36,
-    MsgNestedTooDeeply = 37,
-    MsgTooManyFiles = 38,
-};
 
 bool EndsDirectoryPart(char c) { return kDirectoryPartEnds.find(c) != std::string_view::npos; }
 bool HasDirectoryPart(const std::string& name) { return name.find_first_of(kDirectoryPartEnds) != std::string::npos; }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int MsgCantOpen = 34;  // "can't open %s"
-
 struct SourceFile {
     bool in_use = false;
     std::string name;              // as given to OpenSourceFile, to open it again

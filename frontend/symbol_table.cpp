@@ -24,19 +24,6 @@ std::vector<int> DuplicateGlobals;
 
 namespace {
 
-// Catalogue numbers of the texts used here.
-enum : int {
-    MsgRedefine = 24,
-    MsgLocalConstant = 25,
-    MsgLocalVariable = 26,
-    MsgParameter = 27,
-    MsgPrivateVariable = 28,
-    MsgNotUsed = 29,
-    MsgNeverAssigned = 30,
-    MsgUnusedInRoutine = 31,
-    MsgUnusedInFile = 32,
-};
-
 // The eight type names in TypeNameIndex order.
 const char* const TypeNames[TYPE_NAME_COUNT] = {
     "object", "объект"_cp866, "atom", "число"_cp866,

@@ -115,34 +115,33 @@ void CheckRoutineIL(int r) {
     if (len < 0 || code[0] != len) fail(0, "count word");
     std::vector<bool> starts(std::size_t(len) + 1, false);
     std::vector<int> jumps;
-    for (int pc = 1; pc <= len;) {
-        const int op = code[pc];
-        if (op < 1 || op > MAX_OPCODE || OpcodeLayouts[op].form == LayoutForm::Rejected) fail(pc, "opcode");
+    // The leading word of PROC names a routine with code; that of a Counted
+    // form is n.
+    auto lead = [&](const Instruction& in) -> std::int32_t {
+        const int pc = in.at;
+        if (pc + 1 > len) fail(pc, "instruction runs past the end");
+        const int word = code[pc + 1];
+        if (in.form() == LayoutForm::Counted) {
+            if (word < 0 || word > len) fail(pc, "element count");
+            return word;
+        }
+        if (word < 1 || word > SymbolCount()) fail(pc, "called routine");
+        const SymbolEntry& called = SymbolTable[word];
+        if (!called.is_routine() || !IsRoutineToken(called.token) || called.code.empty())
+            fail(pc, "called routine");
+        return called.arg_count + (called.token != TK_PROC_NAME);
+    };
+    WalkInstructions(code, 1, len + 1, lead, [&](const Instruction& in) {
+        const int pc = in.at;
+        if (!in.known() || in.form() == LayoutForm::Rejected) fail(pc, "opcode");
         starts[pc] = true;
-        const OperandLayout& layout = OpcodeLayouts[op];
-        std::string kinds = layout.operands;
-        if (layout.form != LayoutForm::Fixed) {
-            if (pc + 1 > len) fail(pc, "instruction runs past the end");
-            const int lead = code[pc + 1];
-            if (layout.form == LayoutForm::Counted) {
-                if (lead < 0 || lead > len) fail(pc, "element count");
-                kinds += std::string(std::size_t(lead) + 1, 'S');
-            } else {
-                if (lead < 1 || lead > SymbolCount()) fail(pc, "called routine");
-                const SymbolEntry& called = SymbolTable[lead];
-                if (!called.is_routine() || !IsRoutineToken(called.token) || called.code.empty())
-                    fail(pc, "called routine");
-                kinds += std::string(std::size_t(called.arg_count + (called.token != TK_PROC_NAME)), 'S');
-            }
+        if (pc + in.length() - 1 > len) fail(pc, "instruction runs past the end");
+        for (std::int32_t k = 1; k < in.length(); ++k) {
+            const int word = code[pc + k];
+            if (in.kind(k) == 'S' && (word < 0 || word > SymbolCount())) fail(pc, "symbol operand");
+            if (in.kind(k) == 'J') jumps.push_back(word);
         }
-        if (pc + int(kinds.size()) > len) fail(pc, "instruction runs past the end");
-        for (std::size_t k = 0; k < kinds.size(); ++k) {
-            const int word = code[pc + 1 + int(k)];
-            if (kinds[k] == 'S' && (word < 0 || word > SymbolCount())) fail(pc, "symbol operand");
-            if (kinds[k] == 'J') jumps.push_back(word);
-        }
-        pc += 1 + int(kinds.size());
-    }
+    });
     for (int target : jumps)
         if (target < 1 || target > len || !starts[std::size_t(target)]) fail(target, "jump target");
 }
