@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "executor/executor.h"
+#include "executor/api.h"
 #include "executor/opcodes.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
@@ -17,7 +17,6 @@
 #include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
-#include "runtime/libraries.h"
 
 int CrashRoutineDepth = 0;
 std::string LastTraceFileLine;
@@ -314,13 +313,11 @@ void run_crash_routines() {
     if (CrashRoutineDepth != 0 || RunEnding) return;
     CrashRoutineDepth = 1;
     CrashFileName = "vn_crash.err";
-    if (CrashRoutines.empty() || !ExecutorCallStack.base) return;
-    ExecutorCallStack.reset();
-    CurrentInstruction = nullptr;
+    if (CrashRoutines.empty() || !abandon_activations()) return;
     const std::vector<std::int32_t> series = CrashRoutines;
     for (auto id = series.rbegin(); id != series.rend(); ++id) {
         // Each is called with 0 for every parameter; a procedure's result counts as 0.
-        object result = RoutineStub(RoutineIds.routine(*id)).call();
+        object result = RoutineCall(RoutineIds.routine(*id)).call();
         bool zero = result == 0 || (is_atom_block(result) && atom_value(result) == 0.0);
         release_object(result);
         if (!zero) break;
