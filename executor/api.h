@@ -1,6 +1,7 @@
-// The executor's API for what calls into it from outside the IL: a call of a
-// routine from C code (call-backs) or from the failure report (crash
-// routines).
+// The executor's API for what calls into it from outside the IL or looks at
+// it while it runs: a call of a routine from C code (call-backs) or from the
+// failure report (crash routines), and the walk over the activations on the
+// call stack that the traceback and the tracer read.
 //
 // The call stack holds one frame per activation of a routine that was
 // entered with a call (executor/calls.h): the saved values of the routine's
@@ -46,3 +47,71 @@ private:
 // traceback from them ends at their own call (the crash routines, after a
 // failure). False when the executor never started and there is no stack.
 bool abandon_activations();
+
+// ---- the activations on the call stack -----------------------------------------
+
+// The private chain of a routine (its parameters, then its other privates
+// and loop variables) as a range of records.
+class PrivateChain {
+public:
+    class Iterator {
+    public:
+        explicit Iterator(SymbolRecord* p) : p_(is_private(p) ? p : nullptr) {}
+        SymbolRecord& operator*() const { return *p_; }
+        Iterator& operator++() {
+            p_ = is_private(p_->next) ? p_->next : nullptr;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return p_ != other.p_; }
+
+    private:
+        SymbolRecord* p_;
+    };
+    explicit PrivateChain(const SymbolRecord* routine) : first_(routine->next) {}
+    Iterator begin() const { return Iterator(first_); }
+    Iterator end() const { return Iterator(nullptr); }
+
+private:
+    SymbolRecord* first_;
+};
+
+// Walks the activations from the innermost out: first the one running
+// CurrentInstruction, then each caller with the call it is waiting in. The
+// privates of a routine hold the values of its innermost activation, so
+// stepping out of an activation of a routine that is active more than once
+// gives the routine's privates the saved values of the activation below,
+// and each activation stepped out of is no longer counted as active: a walk
+// beyond the innermost activation is for a run that is ending (the
+// traceback). Standing at the innermost one changes nothing (the tracer).
+class FrameCursor {
+public:
+    FrameCursor();
+
+    // The routine of this activation; null when its instruction lies in no
+    // routine's code (or there is no instruction).
+    SymbolRecord* routine() const { return routine_; }
+    // The instruction running in it, or the call it waits in.
+    const ILWord* instruction() const { return instruction_; }
+    // The line-table index of the instruction's source line, or 0 when it
+    // maps to no line.
+    std::int32_t line() const;
+    // The routine's privates, holding this activation's values.
+    PrivateChain privates() const { return PrivateChain(routine_); }
+    // Whether the activation stepped out of last was called from outside the
+    // IL; when nothing was running at that call, instruction() and routine()
+    // are null.
+    bool called_from_outside() const { return called_from_outside_; }
+
+    // Steps out to the caller of this activation; false at the bottom of the
+    // stack or at words that are not a frame.
+    bool step_out();
+
+private:
+    std::intptr_t* top_;  // the end of this activation's frame
+    SymbolRecord* routine_;
+    const ILWord* instruction_;
+    bool called_from_outside_ = false;
+};
+
+// The depth of the call stack in words: a deeper call has a greater depth.
+inline std::intptr_t call_depth() { return ExecutorCallStack.depth(); }
