@@ -1,7 +1,8 @@
 // The executor's API for what calls into it from outside the IL or looks at
 // it while it runs: a call of a routine from C code (call-backs) or from the
-// failure report (crash routines), and the walk over the activations on the
-// call stack that the traceback and the tracer read.
+// failure report (crash routines), the walk over the activations on the call
+// stack that the traceback and the tracer read, and the interrupt flag that
+// stops a running loop.
 //
 // The call stack holds one frame per activation of a routine that was
 // entered with a call (executor/calls.h): the saved values of the routine's
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "executor/executor.h"
+#include "runtime/keyboard.h"
 
 // ---- calls from outside the IL -------------------------------------------------
 
@@ -115,3 +117,12 @@ private:
 
 // The depth of the call stack in words: a deeper call has a greater depth.
 inline std::intptr_t call_depth() { return ExecutorCallStack.depth(); }
+
+// ---- the interrupt flag ------------------------------------------------------------
+
+// Whether the interrupt key asked the run to end and the end is not yet done
+// (the key's signal handler raises it; runtime/keyboard.h). A loop that only
+// computes reaches no key read or output, where the keyboard would end the
+// run, so every jump back to the top of a loop tests it: one load and a
+// branch. ServiceBreak then ends the run.
+inline bool interrupt_pending() { return BreakControl.break_pending; }
