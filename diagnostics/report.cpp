@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "executor/executor.h"
-#include "executor/opcodes.h"
+#include "executor/api.h"
+#include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
 #include "runtime/exit.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
-#include "runtime/libraries.h"
 
 int CrashRoutineDepth = 0;
 std::string LastTraceFileLine;
@@ -82,10 +81,6 @@ const char* file_name(int file_number) {
     return file_number >= 1 && file_number <= Settings.file_count ? Settings.file_names[file_number] : "";
 }
 
-bool contains(const SymbolRecord* routine, const ILWord* instruction) {
-    return instruction >= routine->code && instruction < routine->code + routine->code[-1];
-}
-
 const MessagePair& kind_word(const SymbolRecord* routine) {
     if (routine->token == TK_PROC_NAME) return KindProcedure;
     if (routine->token == TK_FUNC_NAME) return KindFunction;
@@ -104,8 +99,8 @@ void list_variable(std::FILE* f, const SymbolRecord* s) {
     to_stream(f, "\n");
 }
 
-void list_privates(std::FILE* f, const SymbolRecord* routine) {
-    for (const SymbolRecord* s = routine->next; is_private(s); s = s->next) list_variable(f, s);
+void list_privates(std::FILE* f, const FrameCursor& frame) {
+    for (const SymbolRecord& s : frame.privates()) list_variable(f, &s);
 }
 
 void list_top_level_variables(std::FILE* f) {
@@ -158,16 +153,17 @@ private:
         console(text);
         to_stream(f_, text);
     }
-    // The location line of an instruction of `routine`; false when it maps to no line.
-    bool location(const SymbolRecord* routine, const ILWord* instruction);
+    // The location line of the activation's instruction; false when it maps to no line.
+    bool location(const FrameCursor& frame);
     void failed_value(const SymbolRecord* variable, const MessagePair& prefix);
-    void call_chain(const SymbolRecord* failing);
+    void call_chain(FrameCursor& frame);
     [[noreturn]] void unavailable();
 };
 
-bool TracebackReport::location(const SymbolRecord* routine, const ILWord* instruction) {
-    std::int32_t k = line_of_instruction(routine, instruction);
+bool TracebackReport::location(const FrameCursor& frame) {
+    std::int32_t k = frame.line();
     if (k == 0) return false;
+    const SymbolRecord* routine = frame.routine();
     const LineEntry& line = Lines.entries[k];
     const char* file = file_name(line.file_number);
     unsigned number = line.line_number;
@@ -192,51 +188,27 @@ void TracebackReport::failed_value(const SymbolRecord* variable, const MessagePa
                     0, false);
 }
 
-// Unwinds the call stack frame by frame. Each frame ends with the stack depth
-// at the call and the return address; a routine with more than one active
-// call gets the values saved in the frame back, so that its listing shows
-// the caller's activation. A call-back frame returns to a CALL_BACK_RETURN
-// stub, below which lies the instruction that was running when the call-back
-// came (0 when there was none).
-void TracebackReport::call_chain(const SymbolRecord* failing) {
-    SymbolRecord* leaving = const_cast<SymbolRecord*>(failing);
-    CallStack& stack = ExecutorCallStack;
-    std::intptr_t* top = stack.top;
+// Steps out frame by frame; each caller is shown with the values of its own
+// activation. A call from outside shows its marker and goes on from the
+// instruction that was running when the call came, if there was one.
+void TracebackReport::call_chain(FrameCursor& frame) {
     int levels = 0, skipped = 0;
-    while (stack.base && top - stack.base >= 2) {
-        const ILWord* return_address = reinterpret_cast<const ILWord*>(top[-1]);
-        if (!return_address) break;
-        std::intptr_t* frame = stack.base + top[-2];
-        if (frame >= top || frame < stack.base) break;  // not a frame this executor pushed
-        top = frame;
-        if (leaving->active_calls > 1) {
-            // The values replaced are not released: the run is ending, and
-            // the failing instruction may have left them half updated.
-            const std::intptr_t* saved = top;
-            for (SymbolRecord* p = leaving->next; is_private(p); p = p->next) p->value = object(*saved++);
-        }
-        --leaving->active_calls;
-
-        const ILWord* call_site = return_address - 1;
-        if (*return_address == CALL_BACK_RETURN) {
+    while (frame.step_out()) {
+        if (frame.called_from_outside()) {
             both((CrashRoutineDepth ? CrashRoutineMarker : CallBackMarker).chosen());
-            if (top - stack.base < 1 || !top[-1]) break;
-            call_site = reinterpret_cast<const ILWord*>(*--top);
+            if (!frame.instruction()) break;
         }
-        // Recursion calls from the routine being left: no search then.
-        SymbolRecord* caller = contains(leaving, call_site) ? leaving : routine_containing(call_site);
-        if (!caller) unavailable();
+        if (!frame.routine()) unavailable();
         if (levels < REPORTED_LEVELS) {
             ++levels;
             console(CalledFromConsole.chosen());
             to_stream(f_, CalledFromFile.chosen());
-            if (!location(caller, call_site)) unavailable();
+            if (!location(frame)) unavailable();
             both(" \n");
-            list_privates(f_, caller);
+            list_privates(f_, frame);
         } else {
             ++skipped;
         }
-        leaving = caller;
     }
     if (skipped) both(format(SkippingLevels.chosen(), skipped));
 }
@@ -252,8 +224,8 @@ void TracebackReport::unavailable() {
 void TracebackReport::write(const char* message, const SymbolRecord* failed_variable,
                             const MessagePair& type_check_prefix) {
     console("\n");
-    SymbolRecord* failing = CurrentInstruction ? routine_containing(CurrentInstruction) : nullptr;
-    if (!failing || !location(failing, CurrentInstruction)) unavailable();
+    FrameCursor frame;
+    if (!frame.routine() || !location(frame)) unavailable();
     if (failed_variable) {
         failed_value(failed_variable, type_check_prefix);
     } else {
@@ -263,8 +235,8 @@ void TracebackReport::write(const char* message, const SymbolRecord* failed_vari
     }
     both(" \n");
     std::fflush(f_);
-    list_privates(f_, failing);
-    call_chain(failing);
+    list_privates(f_, frame);
+    call_chain(frame);
     list_top_level_variables(f_);
     list_traced_lines(f_);
     to_stream(f_, "\n");
@@ -314,13 +286,11 @@ void run_crash_routines() {
     if (CrashRoutineDepth != 0 || RunEnding) return;
     CrashRoutineDepth = 1;
     CrashFileName = "vn_crash.err";
-    if (CrashRoutines.empty() || !ExecutorCallStack.base) return;
-    ExecutorCallStack.reset();
-    CurrentInstruction = nullptr;
+    if (CrashRoutines.empty() || !abandon_activations()) return;
     const std::vector<std::int32_t> series = CrashRoutines;
     for (auto id = series.rbegin(); id != series.rend(); ++id) {
         // Each is called with 0 for every parameter; a procedure's result counts as 0.
-        object result = RoutineStub(RoutineIds.routine(*id)).call();
+        object result = RoutineCall(RoutineIds.routine(*id)).call();
         bool zero = result == 0 || (is_atom_block(result) && atom_value(result) == 0.0);
         release_object(result);
         if (!zero) break;
@@ -358,18 +328,4 @@ void FatalError(const char* message) {
         std::fclose(f);
     }
     run_crash_routines_and_exit();
-}
-
-std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* instruction) {
-    if (!routine || !routine->code || !routine->line_offsets || instruction < routine->code) return 0;
-    std::intptr_t offset = instruction - routine->code;
-    std::int32_t found = -1;
-    for (std::int32_t j = 0; routine->line_offsets[j] != -2; ++j) {
-        std::int32_t begins = routine->line_offsets[j];
-        if (begins > offset) break;
-        if (begins >= 0) found = j;
-    }
-    if (found < 0) return 0;
-    std::int32_t k = routine->first_line + found;
-    return k >= 1 && k <= Lines.count ? k : 0;
 }

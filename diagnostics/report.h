@@ -31,12 +31,6 @@ extern int CrashRoutineDepth;
 // The text most recently written to the trace file, or empty.
 extern std::string LastTraceFileLine;
 
-// ---- locations -----------------------------------------------------------------
-
-// The line-table index of the source line holding `instruction` in the code
-// of `routine`, or 0 when it maps to no line.
-std::int32_t line_of_instruction(const SymbolRecord* routine, const ILWord* instruction);
-
 // Reports a type-check failure of `variable` with its name and value; with
 // `returned_sequence` the report says the type returned a sequence.
 [[noreturn]] void rt_type_check_failure(const SymbolRecord* variable, bool returned_sequence);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "diagnostics/tracer.h"
+#include "executor/api.h"
 #include "executor/calls.h"
-#include "executor/executor.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
 #include "runtime/console.h"
@@ -128,7 +128,7 @@ bool Visible(const SymbolRecord* s, const SymbolRecord* routine) {
 }
 
 SymbolRecord* TracedRoutine() {
-    SymbolRecord* r = CurrentInstruction ? routine_containing(CurrentInstruction) : nullptr;
+    SymbolRecord* r = FrameCursor().routine();
     return r ? r : TopLevelRecord;
 }
 

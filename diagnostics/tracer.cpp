@@ -18,7 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "executor/executor.h"
+#include "executor/api.h"
+#include "executor/services.h"
 #include "frontend/name_tables.h"
 #include "frontend/symbol_table.h"
 #include "objects/failure.h"
@@ -260,7 +261,7 @@ void ReadTraceKeys(std::int32_t k) {
             return;
         case KEY_DOWN:
             TraceState.step_target = k;
-            TraceState.step_depth = ExecutorCallStack.depth();
+            TraceState.step_depth = call_depth();
             SetScreenTracing(false);
             return;
         case KEY_F1:
@@ -327,7 +328,7 @@ void trace(object mode) {
 void TraceLine(std::int32_t k) {
     TraceStateRecord& t = TraceState;
     if (t.file_tracing) WriteTraceFileLine(k);
-    const std::intptr_t depth = ExecutorCallStack.depth();
+    const std::intptr_t depth = call_depth();
     const bool step =
         t.step_target != NO_STEP_TARGET && ((k > t.step_target && depth == t.step_depth) || depth < t.step_depth);
     if (!t.screen_tracing && !step) return;

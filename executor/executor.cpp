@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "executor/api.h"
 #include "executor/calls.h"
 #include "executor/il.h"
 #include "executor/messages.h"
@@ -208,7 +209,7 @@ void execute(ILWord* start) {
 #define LOOP_BACK(word)                                   \
     do {                                                  \
         pc = jump_target(word);                           \
-        if (BreakControl.break_pending) goto break_pending; \
+        if (interrupt_pending()) goto break_pending;      \
         CONTINUE_AT(pc);                                  \
     } while (0)
 

@@ -9,8 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "executor/executor.h"
-#include "executor/opcodes.h"
+#include "executor/api.h"
 #include "objects/allocator.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
@@ -226,8 +225,8 @@ object CallCRoutine(object number, object arguments, bool wants_value) {
 
 // One call-back entry point; entries live until the process ends.
 struct CallBackEntry {
-    explicit CallBackEntry(SymbolRecord* r) : stub(r), thread(std::this_thread::get_id()) {}
-    RoutineStub stub;
+    explicit CallBackEntry(SymbolRecord* r) : routine(r), thread(std::this_thread::get_id()) {}
+    RoutineCall routine;
     std::thread::id thread;  // the interpreter's
 };
 
@@ -239,8 +238,8 @@ std::int64_t RunCallBack(void* data, const std::uint64_t* arguments, int count) 
     auto* entry = static_cast<CallBackEntry*>(data);
     // Nothing runs once the run is ending, nor for a caller on another thread.
     if (RunEnding || std::this_thread::get_id() != entry->thread) return 0;
-    for (int i = 0; i < count; ++i) entry->stub.set_argument(i, Unsigned64Value(arguments[i]));
-    const object result = entry->stub.call();
+    for (int i = 0; i < count; ++i) entry->routine.set_argument(i, Unsigned64Value(arguments[i]));
+    const object result = entry->routine.call();
     const std::int64_t value = get_machine_address("call-back", result);
     release_object(result);
     return value;
@@ -339,39 +338,6 @@ object machine_call_back(object argument) {
     void* entry = MakeCallBack(r->parameter_count, RunCallBack, CallBackEntries.back().get());
     if (!entry) fail_out_of_memory();
     return AddressValue(entry);
-}
-
-// ---- calls from outside the IL ------------------------------------------------------------
-
-RoutineStub::RoutineStub(SymbolRecord* r) : values_(std::size_t(r->parameter_count) + 1) {
-    for (SymbolRecord& v : values_) {
-        v.value = 0;
-        v.mode = MODE_TEMPORARY;
-        v.name = "<no-name>";
-    }
-    code_ = {PROC, reinterpret_cast<ILWord>(r)};
-    for (std::int32_t i = 0; i < r->parameter_count; ++i)
-        code_.push_back(reinterpret_cast<ILWord>(&values_[std::size_t(i)]));
-    if (r->token != TK_PROC_NAME) code_.push_back(reinterpret_cast<ILWord>(&values_.back()));
-    code_.push_back(CALL_BACK_RETURN);
-}
-
-void RoutineStub::set_argument(std::int32_t i, object value) {
-    object& slot = values_[std::size_t(i)].value;
-    const object old = slot;
-    slot = value;
-    release_object(old);
-}
-
-object RoutineStub::call() {
-    CallStack& stack = ExecutorCallStack;
-    if (stack.top >= stack.limit) stack.grow();
-    *stack.top++ = reinterpret_cast<std::intptr_t>(CurrentInstruction);
-    execute(code_.data());
-    CurrentInstruction = reinterpret_cast<ILWord*>(*--stack.top);
-    const object result = values_.back().value;
-    values_.back().value = 0;
-    return result;
 }
 
 // ---- the executor's entry points ------------------------------------------------------

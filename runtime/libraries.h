@@ -2,10 +2,9 @@
 //
 // Machine code 50 loads a library, 51 defines a C routine, 56 finds a
 // variable in a library and 52 makes a call-back address; the C_PROC and
-// C_FUNC opcodes (rt_c_proc and rt_c_func, below) call a
-// defined routine. A call-back runs its Vorlan function through a nested run
-// of the executor on the interpreter's thread; the crash routines are called
-// the same way (RoutineStub).
+// C_FUNC opcodes (rt_c_proc and rt_c_func, below) call a defined routine. A
+// call-back runs its Vorlan function through the executor's call from
+// outside (RoutineCall, executor/api.h) on the interpreter's thread.
 //
 // C type codes: a kind in bits 24-27 (1 signed integer, 2 unsigned integer,
 // 3 floating point, 6 to 9 object passing) and a size in bytes in the low
@@ -14,9 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "executor/handover.h"
 #include "objects/object.h"
 
 inline constexpr object C_CHAR = 0x01000001, C_UCHAR = 0x02000001;
@@ -34,28 +31,6 @@ object machine_open_dll(object name);          // 50: the handle, or 0
 object machine_define_c(object argument);      // 51: {where, name, argument types, result type} -> routine number or -1
 object machine_call_back(object argument);     // 52: routine id or {'+', routine id} -> entry address
 object machine_library_variable(object argument);  // 56: {library, name} -> address or -1
-
-// A call of a routine from outside the IL: the stub {PROC r a1..an [result],
-// CALL_BACK_RETURN} over temporary symbols that receive the arguments and
-// the result (a procedure has no result word), run by a nested `execute`.
-// The current instruction lies on the call stack below the call's frame
-// while it runs, so a traceback from inside shows the call-back marker and
-// continues from there.
-class RoutineStub {
-public:
-    explicit RoutineStub(SymbolRecord* routine);  // every argument 0
-    RoutineStub(const RoutineStub&) = delete;     // the code points into values_
-    RoutineStub& operator=(const RoutineStub&) = delete;
-
-    // Argument i (from 0) of the next call; consumes `value`, releases the old one.
-    void set_argument(std::int32_t i, object value);
-    // Calls the routine once and hands its result (0 for a procedure) to the caller.
-    object call();
-
-private:
-    std::vector<SymbolRecord> values_;  // the arguments, then the result
-    std::vector<ILWord> code_;
-};
 
 // ---- the executor's entry points (executor/services.h) ------------------------
 void rt_c_proc(object routine, object arguments);      // C_PROC

@@ -1,0 +1,92 @@
+// The executor's API: a call of a routine from outside the IL and the walk
+// over the activations on the call stack.
+#include "executor/api.h"
+
+#include <string>
+#include <vector>
+
+#include "executor_fixture.h"
+
+using namespace executor_test;
+
+namespace {
+
+// The values of the routine's privates at the cursor, shown.
+std::vector<std::string> shown_privates(const FrameCursor& frame) {
+    std::vector<std::string> values;
+    for (const SymbolRecord& p : frame.privates()) values.push_back(show(p.value));
+    return values;
+}
+
+TEST(RoutineCall, CallsAFunctionAndRestoresTheRunningInstruction) {
+    Machine m;
+    int add = m.routine("add", TK_FUNC_NAME, {"a", "b"});
+    int a = add + 1, b = add + 2;
+    int t = m.routine_temporary(add);
+    m.define(add, {PLUS, a, b, t, RETURNF, add, t});
+    m.run({});
+    RoutineCall call(&m.record(add));
+    ILWord running[] = {NOP2, 0};
+    CurrentInstruction = running;
+    const std::intptr_t depth = call_depth();
+    for (object x : {2, 40}) {
+        call.set_argument(0, x);
+        call.set_argument(1, 40);
+        EXPECT_EQ(call.call(), x + 40);
+        EXPECT_EQ(CurrentInstruction, running);
+        EXPECT_EQ(call_depth(), depth);
+    }
+    EXPECT_EQ(m.record(add).active_calls, 0);
+}
+
+// down(n) keeps n in k and calls down(n - 1) until n is 0, where it stops in
+// the middle of its code with every activation still on the stack.
+TEST(FrameCursor, StepsOutThroughRecursionWithEachActivationsPrivates) {
+    Machine m;
+    int down = m.routine("down", TK_PROC_NAME, {"n"}, {"k"});
+    int n = down + 1, k = down + 2;
+    int t = m.routine_temporary(down);
+    int zero = m.constant("0"), one = m.constant("1"), three = m.constant("3");
+    m.define(down, {
+        ASSIGN, n, k,                    // 1
+        LESSEQ_IFW, n, zero, 11,         // 4
+        CALL_BACK_RETURN,                // 8: the innermost activation stops here
+        NOP2, 0,                         // 9
+        MINUS, n, one, t,                // 11
+        PROC, down, t,                   // 15
+        RETURNP, down,                   // 18
+    });
+    // The word after the call is not the run's closing CALL_BACK_RETURN,
+    // which would make the call look like one from outside.
+    m.run({PROC, down, three, NOP2, 0});
+    const ILWord* stop = m.record(down).code + 7;
+    CurrentInstruction = const_cast<ILWord*>(stop);
+
+    FrameCursor frame;
+    EXPECT_EQ(frame.routine(), &m.record(down));
+    EXPECT_EQ(frame.instruction(), stop);
+    EXPECT_EQ(frame.line(), 1);
+    EXPECT_EQ(shown_privates(frame), (std::vector<std::string>{"0", "0"}));
+    for (const char* level : {"1", "2", "3"}) {
+        ASSERT_TRUE(frame.step_out());
+        EXPECT_FALSE(frame.called_from_outside());
+        EXPECT_EQ(frame.routine(), &m.record(down));
+        EXPECT_EQ(frame.instruction(), m.record(down).code + 16);  // the last word of the PROC at 15
+        EXPECT_EQ(shown_privates(frame), (std::vector<std::string>{level, level}));
+    }
+    ASSERT_TRUE(frame.step_out());
+    EXPECT_EQ(frame.routine(), TopLevelRecord);
+    EXPECT_EQ(frame.line(), 1);
+    EXPECT_FALSE(frame.step_out());
+    EXPECT_EQ(m.record(down).active_calls, 0);
+}
+
+TEST(FrameCursor, NoInstructionMeansNoRoutine) {
+    Machine m;
+    CurrentInstruction = nullptr;
+    FrameCursor frame;
+    EXPECT_EQ(frame.routine(), nullptr);
+    EXPECT_EQ(frame.line(), 0);
+}
+
+}  // namespace
