@@ -16,7 +16,6 @@ SEQUENCER       equ 0x3C4
 GRAPHICS        equ 0x3CE
 
 usage:          db 'CHARGEN: block file', 13, 10, 0
-failed:         db 'CHARGEN: cannot write the file', 13, 10, 0
 file_name:      times 80 db 0
 
 start:
@@ -88,10 +87,7 @@ start:
         mov     dx, buffer
         mov     cx, BLOCK_BYTES
         mov     si, file_name
-        call    write_file
-        mov     si, failed
-        mov     al, 1
-        jc      fail
+        call    save_file
         xor     al, al
         jmp     exit
 

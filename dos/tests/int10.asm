@@ -19,7 +19,6 @@ IN_BP           equ 0xB0B0
 IN_ES           equ 0xE5E5
 
 usage:          db 'INT10: ax bx cx dx [count file]', 13, 10, 0
-failed:         db 'INT10: cannot write the file', 13, 10, 0
 names:          db 'AX=', 0, 'BX=', 0, 'CX=', 0, 'DX=', 0, 'SI=', 0, 'DI=', 0
                 db 'BP=', 0, 'ES=', 0
 text_ds:        db 'DS=', 0
@@ -97,9 +96,6 @@ start:
         mov     dx, [returned + 12]
         mov     cx, [count]
         mov     si, file_name
-        call    write_file
-        mov     si, failed
-        mov     al, 1
-        jc      fail
+        call    save_file
 .done:  xor     al, al
         jmp     exit

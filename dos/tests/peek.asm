@@ -9,7 +9,6 @@
 %include "testlib.inc"
 
 usage:          db 'PEEK: segment offset count file', 13, 10, 0
-failed:         db 'PEEK: cannot write the file', 13, 10, 0
 where:          dw 0, 0, 0              ; segment, offset, count
 file_name:      times 80 db 0
 
@@ -33,9 +32,6 @@ start:
         mov     dx, [where + 2]
         mov     cx, [where + 4]
         mov     si, file_name
-        call    write_file
-        mov     si, failed
-        mov     al, 1
-        jc      fail
+        call    save_file
         xor     al, al
         jmp     exit
