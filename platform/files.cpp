@@ -1,6 +1,6 @@
 // Host file services on Linux: UTF-8 file names, /dev/tty for the console
-// device, fcntl record locks for byte ranges, readdir with fnmatch for
-// directory listings.
+// device, open-file-description locks for byte ranges, readdir with fnmatch
+// for directory listings.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -86,6 +86,9 @@ std::FILE* open_console_device(const char* mode) {
 }
 
 // ---- byte-range locks ------------------------------------------------------------
+// Open-file-description locks belong to the handle that took them: closing
+// another handle of the same file leaves them in place (process-wide record
+// locks would all go), and a second handle in the same program is kept out.
 
 static bool set_lock(std::FILE* stream, short type, std::uint64_t first, std::uint64_t length) {
     std::fflush(stream);
@@ -94,7 +97,7 @@ static bool set_lock(std::FILE* stream, short type, std::uint64_t first, std::ui
     lock.l_whence = SEEK_SET;
     lock.l_start = off_t(first);
     lock.l_len = off_t(length);
-    return fcntl(fileno(stream), F_SETLK, &lock) == 0;
+    return fcntl(fileno(stream), F_OFD_SETLK, &lock) == 0;
 }
 
 bool lock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length) {

@@ -40,7 +40,9 @@ std::FILE* open_console_device(const char* mode);
 
 // Asks, without waiting, for a lock on `length` bytes from `first` of the
 // stream's file (exclusive when the stream may write, shared otherwise).
-// True when it was granted.
+// True when it was granted. The lock lasts until this stream unlocks the
+// range or is closed; a stream opened on the file anew, in this process or
+// another, is kept out.
 bool lock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);
 // Releases such a range.
 void unlock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);
