@@ -59,6 +59,12 @@ bool name_exists(const std::string& name) {
     return name.find('\0') == std::string::npos && lstat(name.c_str(), &st) == 0;
 }
 
+NameKind name_kind(const std::string& name) {
+    struct stat st;
+    if (name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0) return NameKind::Nothing;
+    return S_ISREG(st.st_mode) ? NameKind::RegularFile : NameKind::Other;
+}
+
 // ---- streams -------------------------------------------------------------------
 
 std::FILE* open_file_stream(const std::string& name, const char* mode) {

@@ -24,6 +24,15 @@ bool HasNonAscii(const std::string& name);
 // True when something (a file, a directory, ...) exists under `name`.
 bool name_exists(const std::string& name);
 
+// What `name` names, symbolic links followed, found without opening it
+// (opening a FIFO for reading waits for a writer).
+enum class NameKind {
+    Nothing,      // no such name, or a link to nothing
+    RegularFile,
+    Other,        // a directory, FIFO, device or socket
+};
+NameKind name_kind(const std::string& name);
+
 // ---- streams -------------------------------------------------------------------
 
 // A buffered stream on a named file for a C open mode, or nullptr. A

@@ -277,6 +277,12 @@ object OpenFile(object name, object mode) {
     return n;
 }
 
+bool NamesRegularFile(const std::string& name) {
+    for (const std::string& spelling : Spellings(name))
+        if (NameKind kind = name_kind(spelling); kind != NameKind::Nothing) return kind == NameKind::RegularFile;
+    return false;
+}
+
 void CloseFile(object file) {
     EmptyCaches();
     FileSlot& slot = FileTable[CheckFileNumber(file)];
