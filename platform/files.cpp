@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -80,6 +81,19 @@ std::FILE* open_file_stream(const std::string& name, const char* mode) {
 bool is_regular_file(std::FILE* stream) {
     struct stat st;
     return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::FILE* create_report_stream(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return nullptr;
+    constexpr int Create = O_WRONLY | O_CREAT | O_NOFOLLOW;
+    int fd = open(name.c_str(), Create | O_TRUNC, 0666);
+    // ELOOP: a link stands in the name's place. O_EXCL keeps a link planted
+    // again after the unlink from being followed.
+    if (fd < 0 && errno == ELOOP && unlink(name.c_str()) == 0) fd = open(name.c_str(), Create | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, "w");
+    if (!stream) close(fd);
+    return stream;
 }
 
 std::FILE* open_console_device(const char* mode) {

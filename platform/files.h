@@ -42,6 +42,12 @@ std::FILE* open_file_stream(const std::string& name, const char* mode);
 // or terminal).
 bool is_regular_file(std::FILE* stream);
 
+// A stream for writing a report file `name` afresh, as open mode "w" does
+// (created, or emptied when it is a file already), except that a symbolic
+// link in its place is not followed: the link is removed and a new file made
+// under the name. nullptr when that cannot be done.
+std::FILE* create_report_stream(const std::string& name);
+
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or
 // standard error (write modes). nullptr when neither can be had.
