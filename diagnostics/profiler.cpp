@@ -9,6 +9,7 @@
 #include "executor/executor.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "runtime/exit.h"
 #include "runtime/files.h"
 
@@ -54,7 +55,7 @@ void write_line(std::FILE* f, const LineEntry& line) {
 }  // namespace
 
 void WriteProfile() {
-    std::FILE* f = std::fopen("vn.pro", "w");
+    std::FILE* f = create_report_stream("vn.pro");
     if (!f) {
         to_stderr(CantOpenProfile.chosen());
         return;

@@ -13,6 +13,7 @@
 #include "executor/services.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/exit.h"
 #include "runtime/files.h"
@@ -261,6 +262,14 @@ void begin_report(const char* message) {
     FlushLines();
 }
 
+// The report file, emptied. The names the run picks itself are created
+// without following a link planted in their place; a name the program gave
+// with crash_file is opened as it names it (a link there is its own choice).
+std::FILE* open_report_file() {
+    bool own_name = std::strcmp(CrashFileName, "vn.err") == 0 || std::strcmp(CrashFileName, "vn_crash.err") == 0;
+    return own_name ? create_report_stream(CrashFileName) : std::fopen(CrashFileName, "wb");
+}
+
 [[noreturn]] void report_with_traceback(const char* message, const SymbolRecord* failed_variable,
                                         const MessagePair& type_check_prefix) {
     begin_report(message);
@@ -268,7 +277,7 @@ void begin_report(const char* message) {
         ConsoleClear();
         to_stream(stderr, CrashMessage);
     }
-    std::FILE* f = std::fopen(CrashFileName, "wb");
+    std::FILE* f = open_report_file();
     if (!f) {
         if (*CrashFileName) to_stream(stderr, format("%s%s\n", CantCreateFile.chosen(), CrashFileName));
         ExitProgram(1);
@@ -319,7 +328,7 @@ void FatalError(const char* message) {
     begin_report(message);
     bool console = CrashMessage.empty() || CrashRoutineDepth != 0;
     to_stream(stderr, console ? format("%s%s\n\n", FatalHeadingConsole.chosen(), message) : CrashMessage);
-    if (std::FILE* f = std::fopen(CrashFileName, "wb")) {
+    if (std::FILE* f = open_report_file()) {
         to_stream(f, format("%s%s\n", FatalHeadingFile.chosen(), message));
         if (!LastTraceFileLine.empty()) {
             to_stream(f, LastTraceFileLine + "\n");

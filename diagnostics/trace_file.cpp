@@ -11,6 +11,7 @@
 #include "executor/executor.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void WriteRecord(const char* text) { std::fprintf(TraceFile, "%-77.77s\r\n", tex
 void WriteTraceFileLine(std::int32_t k) {
     if (!TraceFileOpened) {
         TraceFileOpened = true;
-        TraceFile = std::fopen("ctrace.out", "wb");
+        TraceFile = create_report_stream("ctrace.out");
     }
     if (!TraceFile) return;
     // The 501st line goes to the top: the marker left behind the 500th is

@@ -24,7 +24,10 @@
 
 void ChooseLanguage(const char* file) {
     int first = -1;
-    if (std::FILE* f = std::fopen(file, "rb")) {
+    // Anything but a regular file counts as absent; a FIFO is not opened, as
+    // that would wait for a writer.
+    std::FILE* f = name_kind(file) == NameKind::RegularFile ? std::fopen(file, "rb") : nullptr;
+    if (f) {
         first = std::fgetc(f);
         std::fclose(f);
     }

@@ -92,11 +92,7 @@ int PrintWarnings(int file) {
 }
 
 int CreateErrorFile() {
-    object name = BytesToSequence(ErrorFileName.data(), ErrorFileName.size());
-    object mode = BytesToSequence("w", 1);
-    object file = OpenFile(name, mode);
-    release_object(name);
-    release_object(mode);
+    object file = CreateReportFile(ErrorFileName);
     if (file >= 0) return file;
     Put(ScreenFile, MsgCantCreateErrorFile);
     Put(ScreenFile, ErrorFileName);

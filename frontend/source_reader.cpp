@@ -68,9 +68,12 @@ std::int64_t Where(int file) {
 // Opens a regular file in text mode; the file number, or -1.
 int OpenRegularText(const std::string& name) {
     if (name.size() > MAX_FILE_NAME) return -1;  // open() would refuse it as too long
+    // Only regular files: a directory has no text, a device or pipe could
+    // stream without end (and cannot be read twice for the check), and
+    // opening a FIFO would wait for a writer. The name is checked before the
+    // open, the stream after it (the console device, a name replaced between).
+    if (!NamesRegularFile(name)) return -1;
     int file = OpenText(name);
-    // Only regular files: a directory has no text, and a device or pipe
-    // could stream without end (and cannot be read twice for the check).
     if (file >= 0 && !is_regular_file(FileTable[file].stream)) {
         CloseFile(file);
         return -1;

@@ -1,6 +1,6 @@
 // Host file services on Linux: UTF-8 file names, /dev/tty for the console
-// device, fcntl record locks for byte ranges, readdir with fnmatch for
-// directory listings.
+// device, open-file-description locks for byte ranges, readdir with fnmatch
+// for directory listings.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -59,6 +60,12 @@ bool name_exists(const std::string& name) {
     return name.find('\0') == std::string::npos && lstat(name.c_str(), &st) == 0;
 }
 
+NameKind name_kind(const std::string& name) {
+    struct stat st;
+    if (name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0) return NameKind::Nothing;
+    return S_ISREG(st.st_mode) ? NameKind::RegularFile : NameKind::Other;
+}
+
 // ---- streams -------------------------------------------------------------------
 
 std::FILE* open_file_stream(const std::string& name, const char* mode) {
@@ -76,6 +83,19 @@ bool is_regular_file(std::FILE* stream) {
     return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::FILE* create_report_stream(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return nullptr;
+    constexpr int Create = O_WRONLY | O_CREAT | O_NOFOLLOW;
+    int fd = open(name.c_str(), Create | O_TRUNC, 0666);
+    // ELOOP: a link stands in the name's place. O_EXCL keeps a link planted
+    // again after the unlink from being followed.
+    if (fd < 0 && errno == ELOOP && unlink(name.c_str()) == 0) fd = open(name.c_str(), Create | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, "w");
+    if (!stream) close(fd);
+    return stream;
+}
+
 std::FILE* open_console_device(const char* mode) {
     if (std::FILE* tty = std::fopen("/dev/tty", mode)) return tty;
     int fd = dup(mode[0] == 'r' && !std::strchr(mode, '+') ? STDIN_FILENO : STDERR_FILENO);
@@ -86,6 +106,9 @@ std::FILE* open_console_device(const char* mode) {
 }
 
 // ---- byte-range locks ------------------------------------------------------------
+// Open-file-description locks belong to the handle that took them: closing
+// another handle of the same file leaves them in place (process-wide record
+// locks would all go), and a second handle in the same program is kept out.
 
 static bool set_lock(std::FILE* stream, short type, std::uint64_t first, std::uint64_t length) {
     std::fflush(stream);
@@ -94,7 +117,7 @@ static bool set_lock(std::FILE* stream, short type, std::uint64_t first, std::ui
     lock.l_whence = SEEK_SET;
     lock.l_start = off_t(first);
     lock.l_len = off_t(length);
-    return fcntl(fileno(stream), F_SETLK, &lock) == 0;
+    return fcntl(fileno(stream), F_OFD_SETLK, &lock) == 0;
 }
 
 bool lock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length) {

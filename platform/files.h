@@ -24,6 +24,15 @@ bool HasNonAscii(const std::string& name);
 // True when something (a file, a directory, ...) exists under `name`.
 bool name_exists(const std::string& name);
 
+// What `name` names, symbolic links followed, found without opening it
+// (opening a FIFO for reading waits for a writer).
+enum class NameKind {
+    Nothing,      // no such name, or a link to nothing
+    RegularFile,
+    Other,        // a directory, FIFO, device or socket
+};
+NameKind name_kind(const std::string& name);
+
 // ---- streams -------------------------------------------------------------------
 
 // A buffered stream on a named file for a C open mode, or nullptr. A
@@ -33,6 +42,12 @@ std::FILE* open_file_stream(const std::string& name, const char* mode);
 // or terminal).
 bool is_regular_file(std::FILE* stream);
 
+// A stream for writing a report file `name` afresh, as open mode "w" does
+// (created, or emptied when it is a file already), except that a symbolic
+// link in its place is not followed: the link is removed and a new file made
+// under the name. nullptr when that cannot be done.
+std::FILE* create_report_stream(const std::string& name);
+
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or
 // standard error (write modes). nullptr when neither can be had.
@@ -40,7 +55,9 @@ std::FILE* open_console_device(const char* mode);
 
 // Asks, without waiting, for a lock on `length` bytes from `first` of the
 // stream's file (exclusive when the stream may write, shared otherwise).
-// True when it was granted.
+// True when it was granted. The lock lasts until this stream unlocks the
+// range or is closed; a stream opened on the file anew, in this process or
+// another, is kept out.
 bool lock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);
 // Releases such a range.
 void unlock_byte_range(std::FILE* stream, std::uint64_t first, std::uint64_t length);

@@ -10,6 +10,11 @@ std::int64_t MonotonicMilliseconds();
 // milliseconds still left (0 when the whole time has passed).
 std::int64_t SleepMilliseconds(std::int64_t milliseconds);
 
+// The status the host reports for exit code `code`. The host keeps only the
+// low byte, so a non-zero code whose low byte is 0 (256, -256, ...) gives 255
+// instead: a failure never reads as success.
+int HostExitStatus(int code);
+
 // The value of an environment variable, or null when it is not set.
 const char* EnvironmentValue(const char* name);
 

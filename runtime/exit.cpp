@@ -9,6 +9,7 @@
 #include "executor/executor.h"
 #include "frontend/language.h"
 #include "platform/cp866.h"
+#include "platform/processes.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
@@ -54,5 +55,5 @@ void ExitProgram(int code) {
 
 void ExitQuietly(int code) {
     QuietExit = true;
-    ExitProgram(code);
+    ExitProgram(HostExitStatus(code));
 }

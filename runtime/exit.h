@@ -19,5 +19,6 @@ extern ExitHookTable ExitHooks;
 // wait (after warnings, or on a non-zero code unless QuietExit), the console
 // output mode, the libraries. Declared for the executor in executor/services.h.
 [[noreturn]] void ExitProgram(int code);
-// Sets QuietExit, then ExitProgram(code): abort and the compiler's error exit.
+// Sets QuietExit, then ExitProgram with the host's status for `code` (a
+// non-zero code stays non-zero): abort and the compiler's error exit.
 [[noreturn]] void ExitQuietly(int code);

@@ -246,6 +246,15 @@ object WholeNumber(std::int64_t n) {
 
 // ---- built-in routines ------------------------------------------------------------------
 
+// The lowest file number not in use, with the caches emptied for it.
+static int FreeFileNumber() {
+    int n = 3;
+    while (n < FILE_TABLE_SIZE && FileTable[n].access != 0) ++n;
+    if (n == FILE_TABLE_SIZE) ReportFailure(msg::TooManyOpenFiles);
+    EmptyCaches();
+    return n;
+}
+
 object OpenFile(object name, object mode) {
     if (!is_sequence(mode)) ReportFailure(msg::OpenModeNotSequence);
     if (!is_sequence(name)) ReportFailure(msg::OpenNameNotSequence);
@@ -256,11 +265,7 @@ object OpenFile(object name, object mode) {
                                        [&](const OpenMode& m) { return mode_text == m.mode; });
     if (how == std::end(OpenModes)) ReportFailure(msg::InvalidOpenMode);
 
-    int n = 3;
-    while (n < FILE_TABLE_SIZE && FileTable[n].access != 0) ++n;
-    if (n == FILE_TABLE_SIZE) ReportFailure(msg::TooManyOpenFiles);
-    EmptyCaches();
-
+    int n = FreeFileNumber();
     const std::string file_name = CharacterString(name);
     // A zero byte would end the name early and open some other file.
     if (file_name.find('\0') != std::string::npos) return -1;
@@ -275,6 +280,20 @@ object OpenFile(object name, object mode) {
     if (!stream) return -1;
     FileTable[n] = FileSlot{stream, how->access, how->text};
     return n;
+}
+
+object CreateReportFile(const std::string& name) {
+    int n = FreeFileNumber();
+    std::FILE* stream = create_report_stream(name);
+    if (!stream) return -1;
+    FileTable[n] = FileSlot{stream, ACCESS_WRITE, true};
+    return n;
+}
+
+bool NamesRegularFile(const std::string& name) {
+    for (const std::string& spelling : Spellings(name))
+        if (NameKind kind = name_kind(spelling); kind != NameKind::Nothing) return kind == NameKind::RegularFile;
+    return false;
 }
 
 void CloseFile(object file) {

@@ -79,6 +79,14 @@ inline constexpr std::size_t MAX_FILE_NAME = 254;
 // under its CP866 spelling or else its UTF-8 one; a file that "w" or "a"
 // creates gets the UTF-8 spelling.
 object OpenFile(object name, object mode);
+// A file number for writing a report file `name` afresh, as OpenFile(name,
+// "w") gives, except that a symbolic link in its place is not followed; -1
+// when it cannot be created.
+object CreateReportFile(const std::string& name);
+// True when the file that OpenFile(name, "r") would read is a regular file,
+// told by its name without opening it: the source reader refuses anything
+// else before a FIFO could make it wait.
+bool NamesRegularFile(const std::string& name);
 void CloseFile(object file);
 object GetChar(object file);                // 0..255, or -1 at end of file
 object GetLine(object file);                // the line with its line feed, or -1

@@ -327,6 +327,25 @@ TEST_F(FilesTest, LocksAreExclusiveUntilReleased) {
     EXPECT_EQ(child_locks(seq({55, 56})), 0);
 }
 
+TEST_F(FilesTest, ALockLastsUntilItsOwnHandleLetsGo) {
+    write_file("l", std::string(100, '.'));
+    object f = open("l", "u");
+    auto child_locks = [&] {
+        return in_child([&] { return machine_lock_file(seq({open("l", "u"), 0, seq({0, 9})})); });
+    };
+    EXPECT_EQ(machine_lock_file(seq({f, 0, seq({0, 9})})), 1);
+    // A second handle of the same file, closed: the lock taken through the first stays.
+    CloseFile(open("l", "r"));
+    EXPECT_EQ(child_locks(), 0);
+    // Within the program, the second handle is kept out like any other.
+    object g = open("l", "u");
+    EXPECT_EQ(machine_lock_file(seq({g, 0, seq({5, 6})})), 0);
+    CloseFile(g);
+    EXPECT_EQ(child_locks(), 0);
+    CloseFile(f);
+    EXPECT_EQ(child_locks(), 1);
+}
+
 TEST_F(FilesDeathTest, LockArgumentErrors) {
     write_file("l", "x");
     object f = open("l", "u");
