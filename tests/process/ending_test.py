@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""How a run ends when its output cannot go where it was sent, or a signal
+ends it: nothing written is lost, and a failure is never reported as success.
+
+    ending_test.py <path to vnw>
+
+Each case runs vnw on a small program in a fresh directory, with bounded
+waits. Ends with the line "N passed, N failed"; the exit code is 1 when any
+case failed.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+VNW = os.path.abspath(sys.argv[1])
+WAIT = 20  # seconds for any run to end
+
+
+def expect(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def start(folder, program, **options):
+    with open(os.path.join(folder, "prog.vnw"), "w") as f:
+        f.write(program)
+    return subprocess.Popen([VNW, "prog.vnw"], cwd=folder, **options)
+
+
+def standard_output_that_cannot_be_flushed_fails_the_run():
+    with tempfile.TemporaryDirectory() as folder, open("/dev/full", "wb") as full:
+        run = start(folder, '? 1\n', stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE)
+        _, err = run.communicate(timeout=WAIT)
+        expect(run.returncode == 1, f"exit status {run.returncode}, expected 1")
+        expect(err == b"can't write to file number 1\n", f"standard error held {err!r}")
+
+
+CASES = [
+    standard_output_that_cannot_be_flushed_fails_the_run,
+]
+
+
+def main():
+    passed = failed = 0
+    for case in CASES:
+        try:
+            case()
+            passed += 1
+            print(f"ok   {case.__name__}")
+        except (AssertionError, subprocess.SubprocessError, OSError) as e:
+            failed += 1
+            print(f"FAIL {case.__name__}: {e}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
