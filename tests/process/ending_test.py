@@ -37,8 +37,29 @@ def standard_output_that_cannot_be_flushed_fails_the_run():
         expect(err == b"can't write to file number 1\n", f"standard error held {err!r}")
 
 
+def a_broken_pipe_with_sigpipe_ignored_ends_the_run():
+    # As some services and CI runners start their children: SIGPIPE ignored.
+    with tempfile.TemporaryDirectory() as folder:
+        run = start(folder, 'while 1 do puts(1, "a line of output\\n") end while\n',
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        expect(run.stdout.read(17) == b"a line of output\n",
+               "the program's output did not arrive")
+        run.stdout.close()
+        try:
+            run.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            run.wait()
+            raise AssertionError("the run went on writing to the closed pipe")
+        err = run.stderr.read()
+        expect(run.returncode != 0, "the run ended with exit status 0")
+        expect(err == b"", f"standard error held {err!r}")
+
+
 CASES = [
     standard_output_that_cannot_be_flushed_fails_the_run,
+    a_broken_pipe_with_sigpipe_ignored_ends_the_run,
 ]
 
 
