@@ -251,6 +251,12 @@ void FlushFiles() {
         if ((slot.access & ACCESS_WRITE) && slot.stream != stdout && slot.stream != stderr) Flush(slot.stream);
 }
 
+void WriteOutFilesAtOnce() {
+    for (const FileSlot& slot : FileTable)
+        if (slot.access & ACCESS_WRITE) fflush_unlocked(slot.stream);
+    fflush_unlocked(stdout);  // also when its slot was closed
+}
+
 bool FlushStandardOutput() {
     if (std::fflush(stdout) == 0) return true;
     if (errno != EPIPE) {

@@ -68,6 +68,10 @@ void WriteFile(std::FILE* stream, const char* bytes, std::size_t n);
 // Flushes every file the program opened for writing (the end of the run;
 // standard output is FlushStandardOutput's).
 void FlushFiles();
+// Writes out what every stream the program writes to holds, errors
+// ignored and without taking the streams' locks: the immediate end's, while
+// the program's thread is stopped in a signal handler.
+void WriteOutFilesAtOnce();
 // Flushes standard output as the process ends; on failure writes the
 // message to standard error (not for a broken pipe) and returns false.
 bool FlushStandardOutput();

@@ -57,9 +57,35 @@ def a_broken_pipe_with_sigpipe_ignored_ends_the_run():
         expect(err == b"", f"standard error held {err!r}")
 
 
+# Writes to a file and to standard output, both kept in their buffers, then
+# computes for ever.
+WRITES_THEN_LOOPS = ('integer f\n'
+                     'f = open("written.txt", "w")\n'
+                     'puts(f, "written with puts to a file\\n")\n'
+                     'puts(1, "a line to the standard output\\n")\n'
+                     'puts(2, "waiting\\n")\n'
+                     'while 1 do end while\n')
+
+
+def end_signals_lose_no_written_output():
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        with tempfile.TemporaryDirectory() as folder:
+            run = start(folder, WRITES_THEN_LOOPS, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            expect(run.stderr.read(8) == b"waiting\n", "the program did not start")
+            run.send_signal(sig)
+            out, _ = run.communicate(timeout=WAIT)
+            expect(run.returncode == -sig, f"{sig.name}: exit status {run.returncode}")
+            expect(out == b"a line to the standard output\n", f"{sig.name}: standard output held {out!r}")
+            with open(os.path.join(folder, "written.txt"), "rb") as f:
+                written = f.read()
+            expect(written == b"written with puts to a file\n", f"{sig.name}: the file held {written!r}")
+
+
 CASES = [
     standard_output_that_cannot_be_flushed_fails_the_run,
     a_broken_pipe_with_sigpipe_ignored_ends_the_run,
+    end_signals_lose_no_written_output,
 ]
 
 
