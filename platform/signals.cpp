@@ -1,11 +1,15 @@
-// Signal handlers and the alternate signal stack (POSIX).
+// Signal handlers, the alternate signal stack and the immediate end's thread (POSIX).
 #include "platform/signals.h"
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <ctime>
 
 namespace {
 
@@ -33,6 +37,78 @@ bool install_signal_stack() {
     return installed;
 }
 
+// ---- the immediate end ----
+
+// The signals that end the process through the immediate end.
+constexpr int EndSignals[] = {SIGTERM, SIGHUP};
+
+void (*LastWords)() = nullptr;
+sem_t EndRequest;                         // posted once, by the first request
+pid_t EndThreadProcess = 0;               // the process the thread runs in
+volatile std::sig_atomic_t EndRequested = 0;
+volatile std::sig_atomic_t EndCode = 0;
+volatile std::sig_atomic_t EndSignal = 0;  // the signal to end as, or 0 for EndCode
+
+// Ends the process as `signal`'s default action does (killed by it), or
+// with `code` when there is no signal; only async-signal-safe calls.
+[[noreturn]] void EndAs(int code, int signal) {
+    if (signal != 0) {
+        struct sigaction act{};
+        act.sa_handler = SIG_DFL;
+        sigemptyset(&act.sa_mask);
+        sigaction(signal, &act, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        raise(signal);
+    }
+    _exit(code);
+}
+
+void* EndThread(void*) {
+    while (sem_wait(&EndRequest) != 0) {
+    }
+    if (LastWords) LastWords();
+    EndAs(EndCode, EndSignal);
+}
+
+// Asks the thread for the end (the first request only) and waits, inside
+// the handler, for it; ends the process here when the thread is missing or
+// too slow, a later request included.
+[[noreturn]] void RequestEnd(int code, int signal) {
+    if (EndThreadProcess == getpid()) {
+        if (!__atomic_exchange_n(&EndRequested, 1, __ATOMIC_SEQ_CST)) {
+            EndCode = code;
+            EndSignal = signal;
+            sem_post(&EndRequest);
+        }
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += END_LIMIT_SECONDS;
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
+    }
+    EndAs(code, signal);
+}
+
+void EndOnSignal(int signal) { RequestEnd(1, signal); }
+
+bool StartEndThread() {
+    if (sem_init(&EndRequest, 0, 0) != 0) return false;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread inherits it: no signal lands there
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, EndThread, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
+}
+
 }  // namespace
 
 void InstallFaultHandler(SignalHandler handler) {
@@ -58,3 +134,20 @@ void InstallInterruptHandlers(SignalHandler on_interrupt, SignalHandler on_alarm
 void SetAlarm(unsigned seconds) { alarm(seconds); }
 
 void ExitFromSignal(int code) { _exit(code); }
+
+void InstallImmediateEnd(void (*last_words)()) {
+    LastWords = last_words;
+    if (EndThreadProcess == getpid() || !StartEndThread()) return;
+    EndThreadProcess = getpid();
+    for (int signal : EndSignals) {
+        struct sigaction now{};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) continue;  // as nohup starts a program
+        struct sigaction act{};
+        act.sa_handler = EndOnSignal;
+        sigemptyset(&act.sa_mask);
+        sigaction(signal, &act, nullptr);
+    }
+}
+
+void EndFromSignal(int code) { RequestEnd(code, 0); }

@@ -1,6 +1,7 @@
 // Signals: the processor faults of the running program, handled on a stack
-// of their own, and the interrupt key with the alarm that limits its grace
-// time. A handler gets the signal's number.
+// of their own, the interrupt key with the alarm that limits its grace
+// time, and the immediate end that a signal handler may ask for. A handler
+// gets the signal's number.
 #pragma once
 
 using SignalHandler = void (*)(int signal);
@@ -21,3 +22,19 @@ void SetAlarm(unsigned seconds);
 // Ends the process with exit code `code` at once, running no exit handler
 // and flushing no stream: what a signal handler may still do.
 [[noreturn]] void ExitFromSignal(int code);
+
+// The immediate end. A thread of its own, started here with every signal
+// blocked, waits for EndFromSignal; it then runs `last_words` (which gives
+// the terminal back and writes out what the program's streams hold) while
+// the thread the signal interrupted waits inside the handler, so nothing
+// else touches those streams, and ends the process. SIGTERM and SIGHUP,
+// unless ignored, end the process this way too, and then as their default
+// action does (killed by the signal). Installing again only replaces
+// `last_words`.
+void InstallImmediateEnd(void (*last_words)());
+// From a signal handler: ends the process through that thread with exit
+// code `code`. Without the thread (a forked child), or when its last words
+// have not ended within END_LIMIT_SECONDS, the handler ends the process
+// itself.
+[[noreturn]] void EndFromSignal(int code);
+inline constexpr unsigned END_LIMIT_SECONDS = 3;

@@ -226,14 +226,14 @@ void rt_position(object line, object column) { position(line, column); }
 
 // ---- the standard streams' share of the console (runtime/files.h) ----------------------
 
-void WriteStream(std::FILE* stream, const char* bytes, std::size_t n) {
+bool WriteStream(std::FILE* stream, const char* bytes, std::size_t n) {
     ServiceBreak();  // output is a safe place to end the run for the interrupt key
     if (IsConsoleStream(stream)) {
         ShowMainScreen();  // the program's own output never lands on the tracer's screen
         WriteText(bytes, n);
-    } else {
-        fwrite_unlocked(bytes, 1, n, stream);
+        return true;
     }
+    return fwrite_unlocked(bytes, 1, n, stream) == n;
 }
 
 void ConsoleWrite(const char* bytes, std::size_t n) { WriteText(bytes, n); }

@@ -30,9 +30,11 @@ void ExitProgram(int code) {
     // A failure during the end of the run (a profile that cannot be written,
     // say) comes back here through the failure path: it only ends the process.
     if (RunEnding) {
-        std::fflush(stdout);
-        std::exit(code);
+        std::exit(FlushStandardOutput() || code != 0 ? code : 1);
     }
+    // What the program wrote reaches its files first: a write error there is
+    // still the program's run-time error (it comes back here with code 1).
+    FlushFiles();
     RunEnding = true;
     ExecutingFlag = false;
     ShowMainScreen();
@@ -49,8 +51,8 @@ void ExitProgram(int code) {
     }
     // The terminal layer gives the terminal back its own modes as the process ends.
     if (ExitHooks.free_libraries) ExitHooks.free_libraries();
-    std::fflush(stdout);
-    std::exit(code);
+    // Standard output that cannot be written out fails the run.
+    std::exit(FlushStandardOutput() || code != 0 ? code : 1);
 }
 
 void ExitQuietly(int code) {

@@ -9,9 +9,11 @@
 // program in CP866.
 #include "runtime/files.h"
 
+#include <stdio_ext.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <cstring>
 #include <vector>
@@ -53,6 +55,7 @@ constexpr MessagePair UnlockRange{"2nd argument to unlock_file must be a sequenc
                                   "2-ой аргумент unlock_file() должен быть рядом длины 0 или 2"_cp866};
 constexpr MessagePair DirNameTooLong{"name for dir() is too long", "имя для dir() слишком длинное"_cp866};
 constexpr MessagePair NoCurrentDirectory{"current directory not available", "текущий каталог недоступен"_cp866};
+constexpr MessagePair CantWrite{"can't write to file number %d", "не могу записать в файл номер %d"_cp866};
 }  // namespace msg
 
 // The open modes: the mode as written, the C mode it opens the stream with,
@@ -170,6 +173,38 @@ std::FILE* OpenSpelled(const std::string& name, const OpenMode& how) {
     return nullptr;
 }
 
+// The number a stream has in the file table (standard output and error
+// keep theirs after their slot is closed).
+int FileNumberOf(std::FILE* stream) {
+    for (int n = 0; n < FILE_TABLE_SIZE; ++n)
+        if (FileTable[n].access != 0 && FileTable[n].stream == stream) return n;
+    return stream == stderr ? 2 : 1;
+}
+
+// A write, flush or close of `stream` failed. Its bytes can never be
+// written, so they are dropped with the stream (a file's slot is freed), and
+// the run's end, which flushes every file, does not meet them again. A
+// broken pipe on standard output ends the run quietly, as the signal does
+// when it is not ignored; anything else stops the run with a run-time error.
+[[noreturn]] void WriteFailed(std::FILE* stream) {
+    const bool broken_pipe = errno == EPIPE;
+    const int n = FileNumberOf(stream);
+    if (stream == stdout || stream == stderr) {
+        __fpurge(stream);
+    } else {
+        std::fclose(stream);
+        FileTable[n] = FileSlot{nullptr, 0, false};
+        EmptyCaches();
+    }
+    if (broken_pipe && stream == stdout) std::exit(1);
+    ReportFailure(msg::CantWrite, n);
+}
+
+// Flushes a stream the program writes to; a failure is WriteFailed's.
+void Flush(std::FILE* stream) {
+    if (std::fflush(stream) != 0) WriteFailed(stream);
+}
+
 }  // namespace
 
 FileSlot FileTable[FILE_TABLE_SIZE] = {
@@ -206,6 +241,33 @@ FileSlot& GetFileSlot(object file, int need) {
 }
 
 FileSlot& WritableSlot(object file) { return CachedSlot(WriteCacheNumber, file, ACCESS_WRITE); }
+
+void WriteFile(std::FILE* stream, const char* bytes, std::size_t n) {
+    if (!WriteStream(stream, bytes, n)) WriteFailed(stream);
+}
+
+void FlushFiles() {
+    for (const FileSlot& slot : FileTable)
+        if ((slot.access & ACCESS_WRITE) && slot.stream != stdout && slot.stream != stderr) Flush(slot.stream);
+}
+
+void WriteOutFilesAtOnce() {
+    for (const FileSlot& slot : FileTable)
+        if (slot.access & ACCESS_WRITE) fflush_unlocked(slot.stream);
+    fflush_unlocked(stdout);  // also when its slot was closed
+}
+
+bool FlushStandardOutput() {
+    if (std::fflush(stdout) == 0) return true;
+    if (errno != EPIPE) {
+        char text[80];
+        const int n = std::snprintf(text, sizeof text, msg::CantWrite.chosen(), 1);
+        WriteStream(stderr, text, std::size_t(n));
+        WriteStream(stderr, "\n", 1);
+    }
+    __fpurge(stdout);
+    return false;
+}
 
 // WriteStream and the Console routines are the console layer's (runtime/console.cpp).
 
@@ -302,11 +364,14 @@ void CloseFile(object file) {
     if (slot.access == 0) return;
     // The three standard streams stay open underneath: the rest of the run
     // (failure report, exit) still writes to them, so only the slot is freed.
-    if (slot.stream == stdin || slot.stream == stdout || slot.stream == stderr)
-        std::fflush(slot.stream);
-    else
-        std::fclose(slot.stream);
+    std::FILE* stream = slot.stream;
+    if (stream == stdin || stream == stdout || stream == stderr) {
+        slot = FileSlot{nullptr, 0, false};
+        if (stream != stdin) Flush(stream);
+        return;
+    }
     slot = FileSlot{nullptr, 0, false};
+    if (std::fclose(stream) != 0) ReportFailure(msg::CantWrite, CheckFileNumber(file));
 }
 
 object GetChar(object file) {
@@ -338,14 +403,14 @@ void PutText(object file, object x) {
     FileSlot& slot = WritableSlot(file);
     if (!is_sequence(x)) {
         char byte = char(ByteOf(x));
-        WriteStream(slot.stream, &byte, 1);
+        WriteFile(slot.stream, &byte, 1);
         return;
     }
     const SequenceBlock* s = sequence_block(x);
     for (std::int32_t first = 1; first <= s->length; first += PUT_PIECE) {
         std::int32_t count = std::min(PUT_PIECE, s->length - first + 1);
         ConvertBytes(s, first, count, PutBuffer);
-        WriteStream(slot.stream, PutBuffer, std::size_t(count));
+        WriteFile(slot.stream, PutBuffer, std::size_t(count));
     }
 }
 
@@ -370,7 +435,7 @@ object machine_where(object file) {
 }
 
 object machine_flush(object file) {
-    std::fflush(WritableSlot(file).stream);
+    Flush(WritableSlot(file).stream);
     return 1;
 }
 

@@ -47,13 +47,34 @@ FileSlot& WritableSlot(object file);
 // All console traffic of the file and formatting services passes through
 // these; the console layer defines them (runtime/console.cpp).
 
-// Writes bytes to a stream; standard output and standard error are the console's.
-void WriteStream(std::FILE* stream, const char* bytes, std::size_t n);
+// Writes bytes to a stream; standard output and standard error are the
+// console's. False when the stream took fewer bytes (a write error).
+bool WriteStream(std::FILE* stream, const char* bytes, std::size_t n);
 void ConsoleWrite(const char* bytes, std::size_t n);  // to the console screen directly
 int ConsoleColumns();   // of the active screen
 int ConsoleRows();
 int ConsoleWaitKey();   // waits for one key
 void ConsoleClear();
+
+// ---- the program's output ---------------------------------------------------------
+// A write, flush or close of a file the program writes to that fails is a
+// run-time error naming the file number ("can't write to file number 3");
+// the failed file's slot is freed, and standard output's unwritten bytes
+// are dropped. A broken pipe on standard output (SIGPIPE ignored) ends the
+// run quietly with exit code 1, as the signal would end it.
+
+// WriteStream for the program's output to a stream of the file table.
+void WriteFile(std::FILE* stream, const char* bytes, std::size_t n);
+// Flushes every file the program opened for writing (the end of the run;
+// standard output is FlushStandardOutput's).
+void FlushFiles();
+// Writes out what every stream the program writes to holds, errors
+// ignored and without taking the streams' locks: the immediate end's, while
+// the program's thread is stopped in a signal handler.
+void WriteOutFilesAtOnce();
+// Flushes standard output as the process ends; on failure writes the
+// message to standard error (not for a broken pipe) and returns false.
+bool FlushStandardOutput();
 
 // ---- character strings -----------------------------------------------------------
 

@@ -41,7 +41,7 @@ constexpr MessagePair PageFull{"* Press Enter to continue, or q to quit\n",
 void Emit(const OutputTarget& out, const char* bytes, std::size_t n) {
     switch (out.kind) {
     case OutputTarget::BUFFER: out.buffer->append(bytes, n); break;
-    case OutputTarget::STREAM: WriteStream(out.stream, bytes, n); break;
+    case OutputTarget::STREAM: WriteFile(out.stream, bytes, n); break;
     case OutputTarget::CONSOLE: ConsoleWrite(bytes, n); break;
     }
 }

@@ -13,7 +13,7 @@
 struct OutputTarget {
     enum Kind { STREAM, CONSOLE, BUFFER };
     Kind kind;
-    std::FILE* stream;    // STREAM: written through WriteStream (runtime/files.h)
+    std::FILE* stream;    // STREAM: written through WriteFile (runtime/files.h)
     std::string* buffer;  // BUFFER: text is appended
 };
 

@@ -18,6 +18,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
+#include "runtime/files.h"
 #include "runtime/machine_arguments.h"
 
 LineInputRecord LineInputBuffer{};
@@ -201,11 +202,14 @@ void EditLine() {
     line.pending = true;
 }
 
-// Only what is safe in a signal handler: the terminal back, then the end.
-void EndAtOnce() {
+// The immediate end's last words, on its own thread while the program's
+// thread waits in the handler: the terminal back, then every buffer written out.
+void LastWords() {
     console_restore_now();
-    ExitFromSignal(1);
+    WriteOutFilesAtOnce();
 }
+
+void EndAtOnce() { EndFromSignal(1); }
 
 // The handler of the interrupt signal.
 void InterruptKey(int) {
@@ -269,7 +273,10 @@ void WaitForEnter() {
     while (c != '\n' && c != -1);
 }
 
-void InstallInterruptKey() { InstallInterruptHandlers(InterruptKey, BreakGraceOver); }
+void InstallInterruptKey() {
+    InstallInterruptHandlers(InterruptKey, BreakGraceOver);
+    InstallImmediateEnd(LastWords);
+}
 
 void ServiceBreak() {
     if (!BreakControl.break_pending) return;

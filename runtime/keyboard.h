@@ -61,10 +61,12 @@ extern BreakControlRecord BreakControl;
 // run ends through ExitProgram(1) at the next key read (a key wait is woken
 // for it), output to a standard stream, sleep, or jump back to the top of a
 // loop. A run that reaches none of these within a second of the press (one
-// long call into a library), or a second press before then, ends at once
-// with exit code 1 and only the terminal put back, since nothing else is
-// safe inside a signal handler. While break_ends_run is clear the handler
-// counts the interrupt.
+// long call into a library, a blocked read), or a second press before then,
+// ends at once with exit code 1 through the immediate end
+// (platform/signals.h): the terminal put back and every file's buffer
+// written out, off the signal handler. SIGTERM and SIGHUP end the process
+// the same way. While break_ends_run is clear the handler counts the
+// interrupt.
 void InstallInterruptKey();
 // Ends the run through EndRunOnBreak(1) when a break is pending.
 void ServiceBreak();

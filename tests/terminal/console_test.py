@@ -328,6 +328,24 @@ def interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run():
         expect(len(written) > 0 and len(written) % 10 == 0, f"the file holds {len(written)} bytes")
 
 
+def interrupt_key_during_a_blocked_read_ends_at_once_losing_no_output():
+    # A read of the terminal as a file serves no interrupt: the run ends at
+    # once after the grace second, with what it wrote still written out.
+    with Run('integer f, t\n'
+             'f = open("written.txt", "w")\n'
+             'puts(f, "written with puts to a file\\n")\n'
+             'puts(1, "a line to the standard output\\n")\n'
+             'puts(2, "reading\\n")\n'
+             't = open("/dev/tty", "r")\n'
+             '? getc(t)\n', stdout_file="out.txt") as run:
+        run.wait_for("reading")
+        run.keys("C-c")
+        finished(run, status=1)
+        expect(run.file("out.txt") == b"a line to the standard output\n", f"the output held {run.file('out.txt')!r}")
+        expect(run.file("written.txt") == b"written with puts to a file\n",
+               f"the file held {run.file('written.txt')!r}")
+
+
 def file_1_redirected_file_2_on_the_screen():
     with Run('puts(1, "to the file\\n")\n'
              'puts(2, "to the screen\\n")\n', stdout_file="out.txt") as run:
@@ -368,6 +386,7 @@ CASES = [
     interrupt_key_in_a_for_loop_that_only_computes,
     interrupt_key_during_a_key_wait_ends_through_the_end_of_the_run,
     interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run,
+    interrupt_key_during_a_blocked_read_ends_at_once_losing_no_output,
     file_1_redirected_file_2_on_the_screen,
     a_background_job_that_only_writes_runs_to_its_end,
     hidden_cursor_comes_back_after_a_signal,
