@@ -15,7 +15,7 @@ end
 local function shell_sort(s)
     local n = #s
     local gap = 1
-    while gap < n // 3 do
+    while gap < math.floor(n / 3) do
         gap = gap * 3 + 1
     end
     while gap > 0 do
@@ -28,7 +28,7 @@ local function shell_sort(s)
             end
             s[j] = v
         end
-        gap = gap // 3
+        gap = math.floor(gap / 3)
     end
     return s
 end
