@@ -24,14 +24,16 @@ constexpr MessagePair PressEnter{"\n\nPress Enter...\n", "\n\nНажмите Ent
 
 void to_stderr(const char* text) { WriteStream(stderr, text, std::char_traits<char>::length(text)); }
 
+// Ends the process with `code`; standard output that cannot be written out
+// fails a run that would otherwise succeed.
+[[noreturn]] void end_process(int code) { std::exit(FlushStandardOutput() || code != 0 ? code : 1); }
+
 }  // namespace
 
 void ExitProgram(int code) {
     // A failure during the end of the run (a profile that cannot be written,
     // say) comes back here through the failure path: it only ends the process.
-    if (RunEnding) {
-        std::exit(FlushStandardOutput() || code != 0 ? code : 1);
-    }
+    if (RunEnding) end_process(code);
     // What the program wrote reaches its files first: a write error there is
     // still the program's run-time error (it comes back here with code 1).
     FlushFiles();
@@ -51,8 +53,7 @@ void ExitProgram(int code) {
     }
     // The terminal layer gives the terminal back its own modes as the process ends.
     if (ExitHooks.free_libraries) ExitHooks.free_libraries();
-    // Standard output that cannot be written out fails the run.
-    std::exit(FlushStandardOutput() || code != 0 ? code : 1);
+    end_process(code);
 }
 
 void ExitQuietly(int code) {

@@ -360,18 +360,19 @@ bool NamesRegularFile(const std::string& name) {
 
 void CloseFile(object file) {
     EmptyCaches();
-    FileSlot& slot = FileTable[CheckFileNumber(file)];
+    const int n = CheckFileNumber(file);
+    FileSlot& slot = FileTable[n];
     if (slot.access == 0) return;
+    std::FILE* stream = slot.stream;
+    slot = FileSlot{nullptr, 0, false};
     // The three standard streams stay open underneath: the rest of the run
     // (failure report, exit) still writes to them, so only the slot is freed.
-    std::FILE* stream = slot.stream;
-    if (stream == stdin || stream == stdout || stream == stderr) {
-        slot = FileSlot{nullptr, 0, false};
-        if (stream != stdin) Flush(stream);
+    if (stream == stdin) return;
+    if (stream == stdout || stream == stderr) {
+        Flush(stream);
         return;
     }
-    slot = FileSlot{nullptr, 0, false};
-    if (std::fclose(stream) != 0) ReportFailure(msg::CantWrite, CheckFileNumber(file));
+    if (std::fclose(stream) != 0) ReportFailure(msg::CantWrite, n);
 }
 
 object GetChar(object file) {

@@ -70,8 +70,7 @@ work_word:      dw 0                    ; the caller's BX while the handler
 saved_graphics: dd 0                    ; vector 1Fh found at installation
 
 ; ---- resident code -------------------------------------------------------
-        times   0x50 - ($ - $$) db 0
-        AT_OFFSET 0x50
+        times   0x50 - ($ - $$) db 0        ; the resident code starts at paragraph 5
         DEVICE_ENTRIES
 
 ; The requests the handler serves.  A request is looked up by its key: for
