@@ -41,7 +41,11 @@ constexpr MessagePair kLengthsDiffer = {"sequence lengths are not the same (%ld 
 // (then 0 or subnormal). Pole errors (log 0, 0 to a negative power) also give
 // ERANGE and an infinite result, but they are refused with their own
 // messages before the call, so here an infinite result is an overflow.
+// A C library without math_errhandling (MinGW's) reports them in errno too,
+// as the program tests of math errors check.
+#ifdef math_errhandling
 static_assert(math_errhandling & MATH_ERRNO, "the math library must report errors in errno");
+#endif
 
 [[noreturn]] [[gnu::cold]] void math_error(int reported, double result) {
     MathErrorHook(reported == EDOM ? MATH_DOMAIN : std::isinf(result) ? MATH_OVERFLOW : MATH_UNDERFLOW);

@@ -32,6 +32,7 @@
 #undef cursor_visible
 
 #include "platform/cp866.h"
+#include "platform/screen_cells.h"
 
 namespace {
 
@@ -373,16 +374,6 @@ ScreenBuffer* NewScreen(int rows, int columns) {
     return C.screens.back().get();
 }
 
-void ResizeScreen(ScreenBuffer* s, int rows, int columns) {
-    std::vector<Cell> cells(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
-    for (int line = 0; line < std::min(rows, s->rows); ++line)
-        std::copy_n(s->row(line), std::min(columns, s->columns), cells.begin() + std::ptrdiff_t(line) * columns);
-    s->cells = std::move(cells);
-    s->rows = rows;
-    s->columns = columns;
-    s->cursor_line = std::min(s->cursor_line, rows - 1);
-    s->cursor_column = std::min(s->cursor_column, columns - 1);
-}
 
 // Opens the terminal when there is one to talk to; false otherwise.
 bool OpenTerminal() {
@@ -547,30 +538,16 @@ void console_write(ScreenBuffer* s, int line, int column, const char* bytes, std
     Draw(s, line, column, count);
 }
 
-namespace {
-// Cells first..first+n-1 counted through the lines, clipped to the screen,
-// changed by `set` and drawn.
-template <typename Set>
-void ChangeRun(ScreenBuffer* s, int line, int column, std::size_t n, Set set) {
-    if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return;
-    std::size_t first = std::size_t(line) * std::size_t(s->columns) + std::size_t(column);
-    std::size_t end = std::min(s->cells.size(), first + n);
-    for (std::size_t i = first; i < end; ++i) set(s->cells[i], i - first);
-    for (std::size_t at = first; at < end;) {
-        int l = int(at / std::size_t(s->columns)), c = int(at % std::size_t(s->columns));
-        int run = int(std::min(end - at, std::size_t(s->columns - c)));
-        Draw(s, l, c, run);
-        at += std::size_t(run);
-    }
-}
-}  // namespace
-
 void console_write_cells(ScreenBuffer* s, int line, int column, const Cell* cells, std::size_t n) {
-    ChangeRun(s, line, column, n, [cells](Cell& cell, std::size_t i) { cell = cells[i]; });
+    ChangeCells(
+        s, line, column, n, [cells](Cell& cell, std::size_t i) { cell = cells[i]; },
+        [s](int l, int c, int run) { Draw(s, l, c, run); });
 }
 
 void console_fill(ScreenBuffer* s, int line, int column, std::size_t count, Cell with) {
-    ChangeRun(s, line, column, count, [with](Cell& cell, std::size_t) { cell = with; });
+    ChangeCells(
+        s, line, column, count, [with](Cell& cell, std::size_t) { cell = with; },
+        [s](int l, int c, int run) { Draw(s, l, c, run); });
 }
 
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
@@ -578,17 +555,7 @@ void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned c
     bottom = std::min(bottom, s->rows - 1);
     if (top > bottom || amount == 0) return;
     amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    const int columns = s->columns;
-    auto move_line = [&](int to, int from) {
-        if (from >= top && from <= bottom)
-            std::copy_n(s->row(from), columns, s->row(to));
-        else
-            std::fill_n(s->row(to), columns, Cell{' ', attribute});
-    };
-    if (amount > 0)
-        for (int line = top; line <= bottom; ++line) move_line(line, line + amount);
-    else
-        for (int line = bottom; line >= top; --line) move_line(line, line + amount);
+    MoveLines(s, top, bottom, amount, attribute);
     if (!Drawn(s)) return;
     const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == C.screens.front().get();
     if (whole_screen && amount > 0) {
@@ -621,7 +588,7 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
 
 bool console_resize(int rows, int columns) {
     if (C.device == ConsoleDevice::TERMINAL || C.screens.empty() || rows < 1 || columns < 1) return false;
-    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
     return true;
 }
 
@@ -632,7 +599,7 @@ bool console_follow_resize() {
     TerminalSize(rows, columns);
     ScreenBuffer* main = C.screens.front().get();
     if (rows == main->rows && columns == main->columns) return false;
-    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
     C.term_line = C.term_column = -1;
     return true;
 }

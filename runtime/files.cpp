@@ -9,9 +9,6 @@
 // program in CP866.
 #include "runtime/files.h"
 
-#include <stdio_ext.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -20,6 +17,7 @@
 
 #include "objects/failure.h"
 #include "objects/sequence_ops.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "runtime/console.h"

@@ -10,6 +10,7 @@
 #include "executor/executor.h"
 #include "objects/failure.h"
 #include "platform/command_line.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"

@@ -22,6 +22,15 @@ The program's whole folder is copied to a fresh directory, which becomes the
 current directory, and vnw is run there as `vnw <name>.vnw [args...]`, so the
 names in messages and in vn.err are the short ones. The marker @DIR@ in any
 expected file stands for that directory.
+
+    run_program.py [--wine] VNW PROGRAM
+
+With --wine, VNW is the Windows build and runs under Wine. What it writes
+to its standard streams and report files are Windows text streams, so each
+line feed expected there stands for CR LF; where the Windows build differs
+otherwise (platform code and name, path separators), <name>.windows.<suffix>
+holds its own expectation and is taken instead of <name>.<suffix>, without
+any change. @DIR@ stands for the directory as Windows names it.
 """
 import os
 import shutil
@@ -47,8 +56,21 @@ def show(label, expected, actual):
     sys.stderr.write(f"--- {label}: expected\n{expected!r}\n--- {label}: got\n{actual!r}\n")
 
 
+# The outputs Windows writes as text streams.
+TEXT_OUTPUTS = (".stdout", ".stderr", ".vn.err", ".vn.pro", ".ctrace.out")
+
+
+def windows_name(path):
+    """The name Wine gives a host path: on drive Z:, with backslashes."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def main():
-    vnw, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    args = sys.argv[1:]
+    wine = args[0] == "--wine"
+    if wine:
+        args = args[1:]
+    vnw, program = os.path.abspath(args[0]), os.path.abspath(args[1])
     folder, file = os.path.split(program)
     stem = os.path.join(folder, file[:-len(".vnw")])
     with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
@@ -71,7 +93,7 @@ def main():
                 key, value = line.split("=", 1)
                 env[key] = value.replace("@DIR@", run_dir)
         try:
-            done = subprocess.run([vnw] + words, cwd=run_dir, env=env,
+            done = subprocess.run((["wine"] if wine else []) + [vnw] + words, cwd=run_dir, env=env,
                                   input=read(stem + ".stdin", b""),
                                   capture_output=True, timeout=50)
         except subprocess.TimeoutExpired:
@@ -79,8 +101,13 @@ def main():
             return 1
 
         def expect(suffix, default):
-            data = read(stem + suffix, default)
-            return data.replace(b"@DIR@", run_dir.encode()) if data is not None else None
+            own = read(stem + ".windows" + suffix) if wine else None
+            data = own if own is not None else read(stem + suffix, default)
+            if data is None:
+                return None
+            if wine and own is None and suffix in TEXT_OUTPUTS:
+                data = data.replace(b"\n", b"\r\n")
+            return data.replace(b"@DIR@", (windows_name(run_dir) if wine else run_dir).encode())
 
         ok = True
         for label, expected, actual in (
@@ -93,7 +120,7 @@ def main():
             if expected != actual:
                 show(label, expected, actual)
                 ok = False
-        code = int(read(stem + ".exit", b"0").strip() or 0)
+        code = int(expect(".exit", b"0").strip() or 0)
         if done.returncode != code:
             sys.stderr.write(f"exit code: expected {code}, got {done.returncode}\n")
             ok = False

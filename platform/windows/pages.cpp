@@ -1,0 +1,15 @@
+// Page protection (Windows).
+#include "platform/pages.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+void MakeExecutable(const void* address) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    std::uintptr_t page = info.dwPageSize;
+    std::uintptr_t start = std::uintptr_t(address) & ~(page - 1);
+    DWORD old;
+    VirtualProtect(reinterpret_cast<void*>(start), page * 2, PAGE_EXECUTE_READWRITE, &old);
+}
