@@ -25,12 +25,13 @@ expected file stands for that directory.
 
     run_program.py [--wine] VNW PROGRAM
 
-With --wine, VNW is the Windows build and runs under Wine. What it writes
-to its standard streams and report files are Windows text streams, so each
-line feed expected there stands for CR LF; where the Windows build differs
+With --wine, VNW is the Windows build and runs under Wine. Its standard
+output and error are Windows text streams, so each line feed expected there
+stands for CR LF (report files keep their bytes); where the Windows build differs
 otherwise (platform code and name, path separators), <name>.windows.<suffix>
-holds its own expectation and is taken instead of <name>.<suffix>, without
-any change. @DIR@ stands for the directory as Windows names it.
+holds its own expectation, or its own input (.env, .args, ...), and is taken
+instead of <name>.<suffix>, without any change. @DIR@ stands for the
+directory as Windows names it.
 """
 import os
 import shutil
@@ -57,7 +58,7 @@ def show(label, expected, actual):
 
 
 # The outputs Windows writes as text streams.
-TEXT_OUTPUTS = (".stdout", ".stderr", ".vn.err", ".vn.pro", ".ctrace.out")
+TEXT_OUTPUTS = (".stdout", ".stderr")
 
 
 def windows_name(path):
@@ -73,28 +74,34 @@ def main():
     vnw, program = os.path.abspath(args[0]), os.path.abspath(args[1])
     folder, file = os.path.split(program)
     stem = os.path.join(folder, file[:-len(".vnw")])
+
+    def given(suffix, default=None):
+        """An input file's bytes: the Windows build's own one first."""
+        own = read(stem + ".windows" + suffix) if wine else None
+        return own if own is not None else read(stem + suffix, default)
+
     with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
         run_dir = os.path.join(work, "run")
         shutil.copytree(folder, run_dir)
         for leftover in ("vn.err", "vn.pro", "ctrace.out", "language.er"):
             if os.path.exists(os.path.join(run_dir, leftover)):
                 os.remove(os.path.join(run_dir, leftover))
-        lang = read(stem + ".lang")
+        lang = given(".lang")
         if lang is not None:
             with open(os.path.join(run_dir, "language.er"), "wb") as f:
                 f.write(lang)
-        args = [a for a in (read(stem + ".args", b"").decode().splitlines()) if a]
-        argv = read(stem + ".argv")
+        args = [a for a in (given(".args", b"").decode().splitlines()) if a]
+        argv = given(".argv")
         words = [file] + args if argv is None else [a for a in argv.decode().splitlines() if a]
         env = dict(os.environ)
         env.pop("VLINC", None)
-        for line in read(stem + ".env", b"").decode().splitlines():
+        for line in given(".env", b"").decode().splitlines():
             if "=" in line:
                 key, value = line.split("=", 1)
                 env[key] = value.replace("@DIR@", run_dir)
         try:
             done = subprocess.run((["wine"] if wine else []) + [vnw] + words, cwd=run_dir, env=env,
-                                  input=read(stem + ".stdin", b""),
+                                  input=given(".stdin", b""),
                                   capture_output=True, timeout=50)
         except subprocess.TimeoutExpired:
             sys.stderr.write("program did not finish within 50 seconds\n")

@@ -23,10 +23,11 @@ bool HasNonAscii(const std::string& name) {
 
 namespace {
 
+// Names go to the file functions in the OEM code page from the start.
+const bool OemFileNames = (SetFileApisToOEM(), true);
+
 DWORD AttributesOf(const std::string& name) {
     if (name.find('\0') != std::string::npos) return INVALID_FILE_ATTRIBUTES;
-    static const bool oem = (SetFileApisToOEM(), true);
-    (void)oem;
     return GetFileAttributesA(name.c_str());
 }
 
@@ -44,16 +45,22 @@ NameKind name_kind(const std::string& name) {
 
 // ---- streams -------------------------------------------------------------------
 
+// A text file opened only for reading is read as bytes: the run time's own
+// text rules drop its carriage returns and stop at byte 26 as the C
+// library's text mode would, while where() and seek() keep counting bytes
+// (the C library's text-mode ftell is wrong on lines that end in LF alone).
 std::FILE* open_file_stream(const std::string& name, const char* mode) {
     if (name_kind(name) == NameKind::Other) return nullptr;
-    return std::fopen(name.c_str(), mode);
+    return std::fopen(name.c_str(), std::strcmp(mode, "r") == 0 ? "rb" : mode);
 }
 
 bool is_regular_file(std::FILE* stream) { return GetFileType(HandleOf(stream)) == FILE_TYPE_DISK; }
 
+// Report files hold their bytes as the run writes them (the trace file's
+// records end in CR LF of their own), as on every host.
 std::FILE* create_report_stream(const std::string& name) {
     if (name.find('\0') != std::string::npos || name_kind(name) == NameKind::Other) return nullptr;
-    return std::fopen(name.c_str(), "w");
+    return std::fopen(name.c_str(), "wb");
 }
 
 std::FILE* open_console_device(const char* mode) {

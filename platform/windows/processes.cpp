@@ -20,9 +20,6 @@ std::int64_t SleepMilliseconds(std::int64_t milliseconds) {
     return left > 0 ? left : 0;
 }
 
-// Windows keeps the whole 32-bit exit code.
-int HostExitStatus(int code) { return code; }
-
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 namespace {
