@@ -9,7 +9,6 @@
 #include <ctime>
 
 #ifdef _WIN32
-#include <cfenv>
 #include <cstring>  // strcasecmp
 
 inline int getc_unlocked(std::FILE* stream) { return _getc_nolock(stream); }
@@ -26,19 +25,29 @@ inline void __fpurge(std::FILE* stream) {
 inline std::tm* localtime_r(const std::time_t* time, std::tm* out) { return localtime_s(out, time) == 0 ? out : nullptr; }
 
 // MinGW's math functions do not all set errno (an overflow of exp does not),
-// so the floating-point exception flags report too.
-constexpr int MATH_FLAGS = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+// so the floating-point exception flags report too, of the SSE unit and of
+// the x87 one a routine may use. They are read and cleared here directly:
+// MinGW's fenv calls ask the processor for SSE (CPUID) each time, which is
+// slow in a virtual machine.
+constexpr unsigned FLAG_INVALID = 0x01, FLAG_DIVIDE_BY_ZERO = 0x04, FLAG_OVERFLOW = 0x08, FLAG_UNDERFLOW = 0x10;
+constexpr unsigned MATH_FLAGS = FLAG_INVALID | FLAG_DIVIDE_BY_ZERO | FLAG_OVERFLOW | FLAG_UNDERFLOW;
 inline void clear_math_error() {
     errno = 0;
-    std::feclearexcept(MATH_FLAGS);
+    unsigned control;
+    __asm__ volatile("stmxcsr %0" : "=m"(control));
+    control &= ~0x3Fu;  // the six exception flags
+    __asm__ volatile("ldmxcsr %0\n\tfnclex" : : "m"(control));
 }
 // EDOM, ERANGE or 0 for the math call since clear_math_error that gave
 // `result`. As glibc does, a tiny result that is not zero is no error.
 inline int math_error_reported(double result) {
     if (int e = errno) return e;
-    const int flags = std::fetestexcept(MATH_FLAGS);
-    if (flags & FE_INVALID) return EDOM;
-    return flags & (FE_OVERFLOW | FE_DIVBYZERO) || (flags & FE_UNDERFLOW && result == 0) ? ERANGE : 0;
+    unsigned sse;
+    unsigned short x87;
+    __asm__ volatile("stmxcsr %0\n\tfnstsw %1" : "=m"(sse), "=m"(x87));
+    const unsigned flags = (sse | x87) & MATH_FLAGS;
+    if (flags & FLAG_INVALID) return EDOM;
+    return flags & (FLAG_OVERFLOW | FLAG_DIVIDE_BY_ZERO) || (flags & FLAG_UNDERFLOW && result == 0) ? ERANGE : 0;
 }
 #else
 #include <stdio_ext.h>

@@ -178,8 +178,26 @@ void* heap_resize(void* p, std::size_t n) {
 
 const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
 
-// Pages are not moved between blocks on this host: large blocks are copied.
-PageMove move_pages(void*, void*, std::size_t) { return PageMove::Copy; }
+// Windows cannot move pages from one address to another, so a large block
+// is copied a piece at a time and each piece copied is decommitted and
+// committed afresh: it reads as zeros and takes no memory until touched, so
+// the run never holds the block twice.
+PageMove move_pages(void* from, void* to, std::size_t n) {
+    constexpr std::size_t PIECE = std::size_t(1) << 20;
+    if (n < LARGE_BLOCK || ((reinterpret_cast<std::uintptr_t>(from) | reinterpret_cast<std::uintptr_t>(to) | n) &
+                            (PAGE - 1)) != 0)
+        return PageMove::Copy;
+    char* source = static_cast<char*>(from);
+    char* target = static_cast<char*>(to);
+    for (std::size_t done = 0; done < n; done += PIECE) {
+        const std::size_t piece = n - done < PIECE ? n - done : PIECE;
+        std::memcpy(target + done, source + done, piece);
+        if (!VirtualFree(source + done, piece, MEM_DECOMMIT) ||
+            VirtualAlloc(source + done, piece, MEM_COMMIT, PAGE_READWRITE) == nullptr)
+            return PageMove::Broken;
+    }
+    return PageMove::Moved;
+}
 
 bool init_object_region() {
     static bool ready = false;
