@@ -1,11 +1,17 @@
 // The cells of a shadow screen: what every console device does to a
-// ScreenBuffer before it shows the change its own way.
+// ScreenBuffer before it shows the change its own way. Writing and filling
+// cells and placing the cursor (console_write, console_write_cells,
+// console_fill, console_set_cursor) are done here for every device.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 
 #include "platform/terminal.h"
+
+// The device's part: shows `n` changed cells of one line from (line,
+// column) where the buffer is shown, if it is.
+void ShowCells(ScreenBuffer* s, int line, int column, int n);
 
 // Gives the buffer `rows` by `columns` cells, keeping those that still fit
 // and the cursor inside.
