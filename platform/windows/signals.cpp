@@ -22,6 +22,8 @@ SignalHandler OnInterrupt = nullptr;
 SignalHandler OnAlarm = nullptr;
 void (*LastWords)() = nullptr;
 HANDLE AlarmTimer = nullptr;
+HANDLE ProgramThread = nullptr;  // the thread that installed the immediate end
+DWORD ProgramThreadId = 0;
 LONG EndRequested = 0;
 
 // The faults that become a machine exception of the run, with the signal
@@ -98,11 +100,29 @@ void ExitFromSignal(int code) {
     for (;;) Sleep(INFINITE);  // the process is ending
 }
 
-void InstallImmediateEnd(void (*last_words)()) { LastWords = last_words; }
+void InstallImmediateEnd(void (*last_words)()) {
+    LastWords = last_words;
+    if (ProgramThread == nullptr) {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &ProgramThread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        ProgramThreadId = GetCurrentThreadId();
+    }
+}
 
-// The handlers run on threads of their own, so the last words run here and
-// the process ends; a second request ends it at once.
+// The handlers run on threads of their own: the program's thread is
+// stopped first, so that nothing else touches the streams while the last
+// words write them out, and the process ends. The last words get
+// END_LIMIT_SECONDS (the stopped thread may hold a lock they need); a
+// second request ends the process at once.
 void EndFromSignal(int code) {
-    if (InterlockedExchange(&EndRequested, 1) == 0 && LastWords) LastWords();
+    if (InterlockedExchange(&EndRequested, 1) == 0 && LastWords) {
+        if (ProgramThread != nullptr && GetCurrentThreadId() != ProgramThreadId) SuspendThread(ProgramThread);
+        auto speak = [](void*) -> DWORD {
+            LastWords();
+            return 0;
+        };
+        if (HANDLE words = CreateThread(nullptr, 0, speak, nullptr, 0, nullptr))
+            WaitForSingleObject(words, END_LIMIT_SECONDS * 1000);
+    }
     ExitFromSignal(code);
 }
