@@ -43,6 +43,9 @@ syn keyword vorlanBuiltin system_exec внешняя_программа platform
 syn keyword vorlanOption type_check тип_про проф_оп profile_time проф_вр трассир warning предупр
 " END name rows
 
+" Operators first: of two matches at one place the later wins, and "--"
+" starts a comment, not a minus.
+syn match vorlanOperator "?\|\$\|[-+*/&=<>!]=\=\|\.\."
 syn match vorlanComment "--.*$" contains=@Spell
 syn match vorlanShebang "\%1l^#!.*$"
 syn match vorlanEscape contained "\\[ntr\\\"']"
@@ -52,7 +55,6 @@ syn match vorlanCharacter "'\\[ntr\\\"']'\|'[^\\']'" contains=vorlanEscape
 syn match vorlanNumber "\<\d\+\(\.\d\+\)\=\([eE][+-]\=\d\+\)\=\>"
 syn match vorlanNumber "\.\d\+\([eE][+-]\=\d\+\)\=\>"
 syn match vorlanNumber "#[0-9A-F]\+"
-syn match vorlanOperator "?\|\$\|[-+*/&=<>!]=\=\|\.\."
 
 hi def link vorlanComment Comment
 hi def link vorlanShebang PreProc
