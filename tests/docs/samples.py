@@ -8,6 +8,9 @@ right after it say how it runs and what it shows:
   ```vorlan name=f.vnw      ... saved and run under that name
   ```vorlan file=lib.vn     not run: a file the next sample finds beside it
   ```vorlan args=a b        ... run with those words after the file name
+  ```vorlan needs=map.vn    ... run only when the library folder holds that
+                            file (a sample of a library file yet to come is
+                            counted as skipped)
   ```stdin                  bytes typed at the program
   ```output                 what the screen shows: standard output, then
                             standard error (the console's messages)
@@ -18,7 +21,8 @@ right after it say how it runs and what it shows:
 Lines are compared without their trailing blanks and carriage returns, as a
 document cannot show them. A sample with no output block must run silently
 with exit code 0, and a run that ends with 0 must leave no vn.err. Each
-sample runs in a fresh folder; `language.er` there says `r` when the
+sample runs in a fresh folder, with VLINC naming the library folder (the
+third argument: the source tree's include/); `language.er` there says `r` when the
 document is the Russian one (its name ends in .ru.md). Sources and shown
 text are UTF-8 in the document; vnw reads UTF-8 sources as they are, and
 its code page 866 output is read back as such when it is not UTF-8.
@@ -78,7 +82,7 @@ def trimmed(text):
     return "\n".join(line.rstrip(" \t\r") for line in text.split("\n"))
 
 
-def run(vnw, sample, russian):
+def run(vnw, sample, russian, library):
     with tempfile.TemporaryDirectory(prefix="vnw-sample-") as work:
         for name, body in sample["files"].items():
             with open(os.path.join(work, name), "w", encoding="utf-8") as f:
@@ -91,6 +95,7 @@ def run(vnw, sample, russian):
                 f.write("r\n")
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "VL"))}
         env["LANG"] = "C.UTF-8"
+        env["VLINC"] = library
         args = shlex.split(sample["options"].get("args", ""))
         done = subprocess.run([vnw, name] + args, cwd=work, env=env, capture_output=True, timeout=30, start_new_session=True,
                               input=sample.get("stdin", "").encode("utf-8"))
@@ -112,19 +117,25 @@ def run(vnw, sample, russian):
 
 def main():
     vnw, document = os.path.abspath(sys.argv[1]), sys.argv[2]
+    library = os.path.abspath(sys.argv[3])
     with open(document, encoding="utf-8") as f:
         text = f.read()
-    failed, count = 0, 0
+    failed, count, skipped = 0, 0, 0
     for sample in samples(text):
+        needs = sample["options"].get("needs")
+        if needs and not os.path.isfile(os.path.join(library, needs)):
+            skipped += 1
+            print(f"{document}:{sample['line']}: skipped: no {needs} in {library}")
+            continue
         count += 1
-        problems = run(vnw, sample, document.endswith(".ru.md"))
+        problems = run(vnw, sample, document.endswith(".ru.md"), library)
         failed += bool(problems)
         for problem in problems:
             print(f"{document}:{sample['line']}: the sample {problem}\n")
     if count == 0:
         print(f"{document}: no samples found")
         return 1
-    print(f"{count - failed} samples passed, {failed} failed")
+    print(f"{count - failed} samples passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
 
