@@ -19,7 +19,7 @@ import time
 
 VNW = os.path.abspath(sys.argv[1])
 EXAMPLES = os.path.abspath(sys.argv[2])
-SOCKET = f"vorlan-menu-{os.getpid()}"
+SOCKET = f"vorlan-menu-{os.getpid()}"  # one server a case: SOCKET and the program's name
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
 WAIT = 15.0
 CHOSEN = "\x1b[97m\x1b[42m>"  # the chosen item: bright white on green
@@ -32,23 +32,35 @@ CASES = [
 ]
 
 
-def tmux(*args):
-    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args], env=ENV, check=True,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True).stdout
+class Session:
+    """A tmux server of its own, with one window running one program."""
 
+    def __init__(self, program, folder):
+        self.socket = f"{SOCKET}-{program}"
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "menu", "-c", folder,
+                  f"'{VNW}' {program}; echo \"[exit $?]\"; sleep 60")
 
-def screen(colours=False):
-    return tmux("capture-pane", "-p", *(["-e"] if colours else []), "-t", "menu")
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=ENV, check=True,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True).stdout
 
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "menu", *keys)
 
-def wait_for(text, colours=False):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        shown = screen(colours)
-        if text in shown:
-            return shown
-        time.sleep(0.05)
-    raise AssertionError(f"{text!r} did not show up; the screen:\n{screen()}")
+    def screen(self, colours=False):
+        return self.tmux("capture-pane", "-p", *(["-e"] if colours else []), "-t", "menu")
+
+    def wait_for(self, text, colours=False):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            shown = self.screen(colours)
+            if text in shown:
+                return shown
+            time.sleep(0.05)
+        raise AssertionError(f"{text!r} did not show up; the screen:\n{self.screen()}")
+
+    def close(self):
+        self.tmux("kill-server")
 
 
 def chosen_line(shown):
@@ -61,28 +73,27 @@ def run_case(program, title, squares, scheme, goodbye):
     work = tempfile.mkdtemp(prefix="vnw-menu-")
     try:
         shutil.copy(os.path.join(EXAMPLES, program), work)
-        tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "menu", "-c", work,
-             f"'{VNW}' {program}; echo \"[exit $?]\"; sleep 60")
+        session = Session(program, work)
         try:
-            shown = wait_for(title)
-            assert "1 " in chosen_line(wait_for(CHOSEN, colours=True)), shown
-            tmux("send-keys", "-t", "menu", "Down")
-            wait_for(CHOSEN + " 2", colours=True)
-            tmux("send-keys", "-t", "menu", "Enter")
-            wait_for(squares)
-            tmux("send-keys", "-t", "menu", "Down", "Enter")
-            shown = wait_for(scheme, colours=True)
+            shown = session.wait_for(title)
+            assert "1 " in chosen_line(session.wait_for(CHOSEN, colours=True)), shown
+            session.keys("Down")
+            session.wait_for(CHOSEN + " 2", colours=True)
+            session.keys("Enter")
+            session.wait_for(squares)
+            session.keys("Down", "Enter")
+            shown = session.wait_for(scheme, colours=True)
             # The second scheme: bright yellow on blue for the whole screen.
             assert "\x1b[93m\x1b[44m" in shown, shown
-            tmux("send-keys", "-t", "menu", "Up", "Up", "Up")
-            wait_for(CHOSEN + " 4", colours=True)  # Up from the first item wraps to the last
-            tmux("send-keys", "-t", "menu", "2")
-            wait_for(CHOSEN + " 2", colours=True)
-            tmux("send-keys", "-t", "menu", "q")
-            shown = wait_for("[exit 0]")
+            session.keys("Up", "Up", "Up")
+            session.wait_for(CHOSEN + " 4", colours=True)  # Up from the first item wraps to the last
+            session.keys("2")
+            session.wait_for(CHOSEN + " 2", colours=True)
+            session.keys("q")
+            shown = session.wait_for("[exit 0]")
             assert goodbye in shown and title not in shown, shown
         finally:
-            tmux("kill-server")
+            session.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
