@@ -97,8 +97,11 @@ def run(vnw, sample, russian, library):
         env["LANG"] = "C.UTF-8"
         env["VLINC"] = library
         args = shlex.split(sample["options"].get("args", ""))
-        done = subprocess.run([vnw, name] + args, cwd=work, env=env, capture_output=True, timeout=30, start_new_session=True,
-                              input=sample.get("stdin", "").encode("utf-8"))
+        try:
+            done = subprocess.run([vnw, name] + args, cwd=work, env=env, capture_output=True, timeout=30,
+                                  start_new_session=True, input=sample.get("stdin", "").encode("utf-8"))
+        except subprocess.TimeoutExpired:
+            return ["did not finish within 30 seconds"]
         problems = []
         got = shown(done.stdout) + shown(done.stderr)
         if got != trimmed(sample.get("output", "")):
