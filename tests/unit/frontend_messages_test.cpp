@@ -330,10 +330,13 @@ TEST_F(CompileError, BeforeAnyFileTheMessageIsAlone) {
 }
 
 TEST_F(CompileError, ErrorFileThatCannotBeCreated) {
+    // A directory in vn.err's place: creating the file fails even for root.
     ChildResult r = RunChild([] { ReportCompileError(60, "foo"); },
                              [](const std::string& dir) { mkdir((dir + "/vn.err").c_str(), 0700); });
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.screen, "Can't create error message file: vn.err\n");
+    // The error is still seen, before the line that says vn.err was not written.
+    EXPECT_EQ(r.screen, "./lib.vn:12\nfoo has not been declared\n\tx = 1 +\tfoo\n\t       \t  ^\n\n"
+                        "Can't create error message file: vn.err\n");
 }
 
 TEST_F(CompileError, InternalErrorIsShownOnlyOnScreen) {
