@@ -23,14 +23,15 @@
 #include "runtime/keyboard.h"
 
 void ChooseLanguage(const char* file) {
-    int first = -1;
     // Anything but a regular file counts as absent; a FIFO is not opened, as
-    // that would wait for a writer.
+    // that would wait for a writer. Without the file the locale decides.
     std::FILE* f = name_kind(file) == NameKind::RegularFile ? std::fopen(file, "rb") : nullptr;
-    if (f) {
-        first = std::fgetc(f);
-        std::fclose(f);
+    if (!f) {
+        UiLanguage = MessagesLocale().starts_with("ru") ? 2 : 1;
+        return;
     }
+    int first = std::fgetc(f);
+    std::fclose(f);
     UiLanguage = first == 'r' ? 2 : 1;
 }
 

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Chooses UiLanguage from the first byte of `file` ('r' is Russian).
+// Chooses UiLanguage from the first byte of `file` ('r' is Russian); when
+// there is no such file, Russian when the messages' locale begins with "ru".
 void ChooseLanguage(const char* file = "language.er");
 
 // Shows the banner and the prompt, reads the main file's name and returns it
