@@ -10,6 +10,7 @@
 #include "compiler/handover_build.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "driver/options.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
@@ -111,6 +112,7 @@ void StartVnw(int argc, char** argv) {
     CompilerCommandLine = CommandWords;
     ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    if (argc > 1) RunOption(argv[1]);
     ResetCompilerTables();
     FrontEndMain();
 }

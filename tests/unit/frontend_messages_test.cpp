@@ -40,7 +40,7 @@ struct Row {
 TEST(MessageCatalogue, RowsInBothLanguages) {
     const Row rows[] = {
         {1, "Bilingual Vorlan Interpreter 2.5 ", "Двуязычный интерпретатор Vorlan 2.5 "_cp866},
-        {6, "for 32-bit Windows.\n", "для 32-разрядной Windows.\n"_cp866},
+        {6, "for Linux.\n", "для Linux.\n"_cp866},
         {11, "\nfile name to execute? ", "\nкакой файл исполнить? "_cp866},
         {14, "Linux", "Linux"},
         {16, "Too many warnings - no more will be issued", "Слишком много предупреждений - вывод остановлен"_cp866},
