@@ -15,13 +15,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
+
 BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:3])
 WAIT = 120  # seconds for the package to be made
-
-
-def expect(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def make_and_unpack(work):
@@ -91,25 +89,15 @@ def main():
     if not shutil.which("dpkg-deb") or not shutil.which("dpkg-shlibdeps"):
         print("skipped: dpkg-deb or dpkg-shlibdeps is not installed")
         return 77
-    passed = failed = 0
     with tempfile.TemporaryDirectory() as work:
         try:
             root = make_and_unpack(work)
         except (AssertionError, subprocess.SubprocessError, OSError) as e:
             print(f"FAIL the package: {e}")
             return 1
-        for case in (the_package_holds_vnw_stripped_the_library_and_the_docs,
-                     the_example_runs_from_the_unpacked_root,
-                     the_standard_library_is_found_beside_vnw):
-            try:
-                case(root, work)
-                passed += 1
-                print(f"ok   {case.__name__}")
-            except (AssertionError, subprocess.SubprocessError, OSError) as e:
-                failed += 1
-                print(f"FAIL {case.__name__}: {e}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        return run_cases([the_package_holds_vnw_stripped_the_library_and_the_docs,
+                          the_example_runs_from_the_unpacked_root,
+                          the_standard_library_is_found_beside_vnw], root, work)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
+
 VNW = os.path.abspath(sys.argv[1])
 WAIT = 20  # seconds for any run to end
 
@@ -22,11 +25,6 @@ VERSION_RU = re.compile("Двуязычный интерпретатор Vorlan 
 USAGE_EN = b"usage: vnw [file[.vnw] [arguments...]]\n"
 USAGE_RU = "вызов: vnw [файл[.vnw] [аргументы...]]\n".encode("cp866")
 HELLO = '#!/usr/bin/env vnw\nputs(1, "hello from the script\\n")\n? length(command_line())\n'
-
-
-def expect(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 # The C locale: English messages without language.er, and text in code page 866.
@@ -122,17 +120,7 @@ CASES = [
 
 
 def main():
-    passed = failed = 0
-    for case in CASES:
-        try:
-            case()
-            passed += 1
-            print(f"ok   {case.__name__}")
-        except (AssertionError, OSError) as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases(CASES)
 
 
 if __name__ == "__main__":

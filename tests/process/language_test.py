@@ -9,12 +9,16 @@ selects Russian.
 Each case runs vnw on a main file that does not exist, in a fresh folder,
 and compares the message it shows. LC_CTYPE=C keeps every case's text
 unconverted whatever the other variables name. Ends with the line "N
-passed, N failed"; the exit code is 1 when any case failed.
+passed, N failed"; the exit code is 1 when any case failed (each wrong row
+of the table is listed).
 """
 import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
 
 VNW = os.path.abspath(sys.argv[1])
 WAIT = 20  # seconds for any run to end
@@ -55,18 +59,18 @@ def run(lc_all, lc_messages, lang, language_er):
                               capture_output=True, timeout=WAIT)
 
 
-def main():
-    passed = failed = 0
+def language_er_else_the_locale_decides():
+    wrong = []
     for lc_all, lc_messages, lang, language_er, expected in CASES:
-        case = f"LC_ALL={lc_all} LC_MESSAGES={lc_messages} LANG={lang} language.er={language_er!r}"
         done = run(lc_all, lc_messages, lang, language_er)
-        if done.returncode == 1 and done.stderr == expected:
-            passed += 1
-        else:
-            failed += 1
-            print(f"FAIL {case}: exit status {done.returncode}, standard error {done.stderr!r}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        if done.returncode != 1 or done.stderr != expected:
+            wrong.append(f"LC_ALL={lc_all} LC_MESSAGES={lc_messages} LANG={lang} language.er={language_er!r}: "
+                         f"exit status {done.returncode}, standard error {done.stderr!r}")
+    expect(not wrong, "\n".join(wrong))
+
+
+def main():
+    return run_cases([language_er_else_the_locale_decides])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
+
 VNW = os.path.abspath(sys.argv[1])
 WAIT = 20  # seconds for any run to end
 NOBODY = 65534
@@ -33,11 +36,6 @@ CASES = {
                        b"\nprog.vnw:2 in procedure f() \nattempt to divide by 0 \n... called from prog.vnw:4 \n",
                        b"\n\nPress Enter...\n"),
 }
-
-
-def expect(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def read_only_folder(folder):
@@ -75,18 +73,8 @@ def the_error_is_shown_when_a_directory_stands_in_place_of_vn_err():
 
 
 def main():
-    passed = failed = 0
-    for case in (the_error_is_shown_when_the_folder_is_read_only,
-                 the_error_is_shown_when_a_directory_stands_in_place_of_vn_err):
-        try:
-            case()
-            passed += 1
-            print(f"ok   {case.__name__}")
-        except (AssertionError, subprocess.TimeoutExpired, OSError) as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases([the_error_is_shown_when_the_folder_is_read_only,
+                      the_error_is_shown_when_a_directory_stands_in_place_of_vn_err])
 
 
 if __name__ == "__main__":
