@@ -154,6 +154,8 @@ TEST(ChooseLanguage, OnlyALowerCaseRFirstSelectsRussian) {
         {"r", 2}, {"russian\n", 2}, {"R", 1}, {"e", 1}, {"\xef\xbb\xbfr", 1}, {"\nr", 1}, {"", 1}, {std::nullopt, 1},
     };
     std::string path = ::testing::TempDir() + "fm_language.er";
+    // Without the file the locale decides; with none named, that is English.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
     for (const auto& c : cases) {
         std::remove(path.c_str());
         if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
