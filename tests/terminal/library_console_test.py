@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The console library (include/console.vn) in a real terminal.
+
+Each case runs a program that includes console.vn inside tmux, as
+console_test.py runs its programs (its Run class and checks are used here),
+and calls the routines by their English and their Russian names: colours by
+name, writing at a place, reading screen cells, the screen size, the cursor's
+place and shape, line wrapping, scrolling and waiting for keys.
+
+    library_console_test.py <path to vnw>
+"""
+import sys
+
+import console_test
+from console_test import Run, expect, finished
+
+
+def colours_by_name_and_writing_at_a_place():
+    with Run('include console.vn\n'
+             'sequence place\n'
+             'clear_screen()\n'
+             'text_colour(YELLOW)\n'
+             'background_colour(BLUE)\n'
+             'write_at(3, 5, "yellow on blue")\n'
+             'цвет_текста(КРАСНЫЙ)\n'
+             'цвет_фона(ЗЕЛЁНЫЙ)\n'
+             'вывести_в(4, 1, "red on green")\n'
+             'text_colour(colour_number("white"))\n'
+             'цвет_фона(номер_цвета("чёрный"))\n'
+             'position(6, 1)\n'
+             '? screen_char(3, 5)\n'
+             '? символ_экрана(4, 1)\n'
+             '? screen_size() & размер_экрана()\n'
+             'place = cursor_position()\n'
+             '? place & место_курсора()\n') as run:
+        finished(run)
+        lines = run.lines()
+        expect(lines[2] == "    yellow on blue" and lines[3] == "red on green", f"lines 3-4 are {lines[2:4]!r}")
+        # 'y' in yellow (14) on blue (1), 'r' in red (4) on green (2).
+        expect(lines[5:7] == ["{121,30}", "{114,36}"], f"the cells read back as {lines[5:7]!r}")
+        expect(lines[7] == "{25,80,25,80}", f"the screen size is {lines[7]!r}")
+        expect(lines[8] == "{9,1,9,1}", f"the cursor place is {lines[8]!r}")
+        shown = run.screen(colours=True)
+        expect("\x1b[93m\x1b[44myellow on blue" in shown, "yellow on blue is not shown in its colours")
+        expect("\x1b[31m\x1b[42mred on green" in shown, "red on green is not shown in its colours")
+
+
+def wrapping_and_scrolling():
+    with Run('include console.vn\n'
+             'clear_screen()\n'
+             'line_wrap(0)\n'
+             'puts(1, repeat(\'a\', 100) & "\\n")\n'
+             'перенос_строк(1)\n'
+             'puts(1, repeat(\'b\', 90) & "\\n")\n'
+             'for i = 1 to 6 do\n'
+             '    printf(1, "L%d\\n", i)\n'
+             'end for\n'
+             'scroll(2, 4, 7)\n'
+             'прокрутить(-1, 9, 10)\n'
+             'position(12, 1)\n') as run:
+        finished(run)
+        lines = run.lines()
+        expect(lines[0] == "a" * 80, f"line 1 is {lines[0]!r}")
+        expect(lines[1] == "b" * 80 and lines[2] == "b" * 10, "the long line did not wrap")
+        expect(lines[3:10] == ["L3", "L4", "", "", "L5", "", "L6"], f"lines 4-10 are {lines[3:10]!r}")
+
+
+def waiting_for_keys_and_the_cursor_shape():
+    with Run('include console.vn\n'
+             'integer first, second\n'
+             'cursor_shape(CURSOR_HIDDEN)\n'
+             'puts(1, "hidden\\n")\n'
+             'first = wait_key()\n'
+             'форма_курсора(КУРСОР_БЛОК)\n'
+             'puts(1, "shown\\n")\n'
+             'second = ждать_клавишу()\n'
+             'printf(1, "%d %d %d\\n", {first, second, first = KEY_UP and second = \'x\'})\n') as run:
+        run.wait_for("hidden")
+        expect(not run.cursor_visible(), "cursor_shape(CURSOR_HIDDEN) left the cursor visible")
+        run.keys("Up")
+        run.wait_for("shown")
+        expect(run.cursor_visible(), "форма_курсора(КУРСОР_БЛОК) did not show the cursor")
+        run.keys("x")
+        finished(run)
+        expect("328 120 1" in run.screen(), f"the keys read are not Up and x:\n{run.screen()}")
+
+
+console_test.CASES = [
+    colours_by_name_and_writing_at_a_place,
+    wrapping_and_scrolling,
+    waiting_for_keys_and_the_cursor_shape,
+]
+
+if __name__ == "__main__":
+    sys.exit(console_test.main())
