@@ -49,20 +49,21 @@ def wrapping_and_scrolling():
     with Run('include console.vn\n'
              'clear_screen()\n'
              'line_wrap(0)\n'
-             'puts(1, repeat(\'a\', 100) & "\\n")\n'
+             'write_at(1, 75, "cut off here")\n'
              'перенос_строк(1)\n'
-             'puts(1, repeat(\'b\', 90) & "\\n")\n'
-             'for i = 1 to 6 do\n'
-             '    printf(1, "L%d\\n", i)\n'
+             'write_at(2, 75, "wraps onto line 3")\n'
+             'for row = 5 to 9 do\n'
+             '    вывести_в(row, 1, sprintf("row %d", row))\n'
              'end for\n'
-             'scroll(2, 4, 7)\n'
-             'прокрутить(-1, 9, 10)\n'
+             'scroll(1, 5, 9)\n'
+             'прокрутить(-2, 5, 9)\n'
              'position(12, 1)\n') as run:
         finished(run)
-        lines = run.lines()
-        expect(lines[0] == "a" * 80, f"line 1 is {lines[0]!r}")
-        expect(lines[1] == "b" * 80 and lines[2] == "b" * 10, "the long line did not wrap")
-        expect(lines[3:10] == ["L3", "L4", "", "", "L5", "", "L6"], f"lines 4-10 are {lines[3:10]!r}")
+        lines = [line.rstrip() for line in run.lines()]
+        expect(lines[0] == " " * 74 + "cut of", f"line 1 is {lines[0]!r}")
+        expect(lines[1:3] == [" " * 74 + "wraps", "onto line 3"], f"lines 2-3 are {lines[1:3]!r}")
+        # Rows 5..9 went up by one (row 5 gone, 9 blank), then down by two.
+        expect(lines[4:9] == ["", "", "row 6", "row 7", "row 8"], f"lines 5-9 are {lines[4:9]!r}")
 
 
 def waiting_for_keys_and_the_cursor_shape():
