@@ -5,10 +5,7 @@
 # beside its own bin/ folder (FindInstallDir, platform/host.cpp).
 
 install(TARGETS vnw RUNTIME DESTINATION bin)
-# The folder is made even while include/ holds nothing, so that an installed
-# vnw never falls back to the source tree it was built from.
-install(DIRECTORY DESTINATION share/vorlan/include)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ DESTINATION share/vorlan/include OPTIONAL)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ DESTINATION share/vorlan/include)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/vnw.1 DESTINATION share/man/man1 OPTIONAL)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vorlan)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/vorlan OPTIONAL PATTERN vnw.1 EXCLUDE)
