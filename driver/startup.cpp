@@ -10,6 +10,7 @@
 #include "compiler/handover_build.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "driver/options.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
@@ -23,14 +24,15 @@
 #include "runtime/keyboard.h"
 
 void ChooseLanguage(const char* file) {
-    int first = -1;
     // Anything but a regular file counts as absent; a FIFO is not opened, as
-    // that would wait for a writer.
+    // that would wait for a writer. Without the file the locale decides.
     std::FILE* f = name_kind(file) == NameKind::RegularFile ? std::fopen(file, "rb") : nullptr;
-    if (f) {
-        first = std::fgetc(f);
-        std::fclose(f);
+    if (!f) {
+        UiLanguage = MessagesLocale().starts_with("ru") ? 2 : 1;
+        return;
     }
+    int first = std::fgetc(f);
+    std::fclose(f);
     UiLanguage = first == 'r' ? 2 : 1;
 }
 
@@ -110,6 +112,7 @@ void StartVnw(int argc, char** argv) {
     CompilerCommandLine = CommandWords;
     ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    if (argc > 1) RunOption(argv[1]);
     ResetCompilerTables();
     FrontEndMain();
 }

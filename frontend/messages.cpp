@@ -15,7 +15,7 @@ const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
     /*  3 */ {"", ""},
     /*  4 */ {"", ""},
     /*  5 */ {"", ""},
-    /*  6 */ {"for 32-bit Windows.\n", "для 32-разрядной Windows.\n"_cp866},
+    /*  6 */ {"for Linux.\n", "для Linux.\n"_cp866},
     /*  7 */ {"", ""},
     /*  8 */ {"This program is built from source code provided by the Vorlan project;\n"
               "that source code has been changed since it was provided.\n",

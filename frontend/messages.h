@@ -32,7 +32,7 @@ extern const MessagePair ProfileMixWarning;
 // start of its English text.
 enum MessageNumber : int {
     MsgBanner = 1,                  // Bilingual Vorlan Interpreter
-    MsgPlatformLine = 6,            // for 32-bit Windows.
+    MsgPlatformLine = 6,            // for Linux.
     MsgNoticeChanged = 8,           // This program is built from source code provided by the Vorlan project;
     MsgNotice2 = 9,                 // The Vorlan project
     MsgNotice3 = 10,                // The Vorlan project is not responsible for any damage caused by this...

@@ -31,7 +31,6 @@ namespace {
 constexpr int IGNORED = -2;       // a key that gives no code
 constexpr int FOLLOW_MS = 50;     // the longest gap inside one key's bytes
 constexpr int TRACE_POLL_MS = 8000;
-constexpr int EDIT_COLUMN_LIMIT = 79;
 constexpr unsigned BREAK_GRACE_SECONDS = 1;  // for the run to reach a key read or an output
 
 struct KeyRow {
@@ -183,6 +182,11 @@ void EditLine() {
             break;
         }
         if (key == KEY_ENTER || key == '\n' || key == KEY_KEYPAD_ENTER) break;
+        if (key == KEY_CTRL_D && line.length == 0) {
+            // At the start of a line it ends the input, as Ctrl+Z and Enter do.
+            line.text[line.length++] = char(KEY_CTRL_Z);
+            break;
+        }
         if (key == KEY_BACKSPACE || key == KEY_LEFT) {
             if (column <= start) continue;
             --column;
@@ -190,7 +194,8 @@ void EditLine() {
             console_set_cursor(s, s->cursor_line, column - 1);
             line.length = column - start;
         } else if (key >= KEY_CTRL_Z && key <= 255) {
-            if (column >= EDIT_COLUMN_LIMIT) continue;
+            // One screen line: typing stops at the terminal's last column.
+            if (column >= s->columns || line.length >= int(sizeof line.text) - 1) continue;
             show(char(key));
             line.text[line.length++] = char(key);
             ++column;

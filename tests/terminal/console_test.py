@@ -2,7 +2,7 @@
 """Console and keyboard tests in a real terminal.
 
 Each case runs vnw on a small program inside tmux (a private server socket,
-an 80 by 25 window, TERM=xterm-256color, a UTF-8 locale), types keys with
+an 80 by 25 window unless a case asks for another width, TERM=xterm-256color, a UTF-8 locale), types keys with
 send-keys and reads the screen, with its colours, with capture-pane. Every
 wait is bounded. After each run the terminal's modes are read back with
 stty, so a run that leaves the terminal without echo or line editing fails.
@@ -67,7 +67,7 @@ class Run:
     """One vnw run in its own tmux session and directory."""
     count = 0
 
-    def __init__(self, program, language=None, stdout_file=None, background=False):
+    def __init__(self, program, language=None, stdout_file=None, background=False, columns=80):
         Run.count += 1
         self.name = f"case{Run.count}"
         self.dir = tempfile.mkdtemp(prefix="vnw-term-")
@@ -78,7 +78,7 @@ class Run:
         if language:
             with open(os.path.join(self.dir, "language.er"), "w") as f:
                 f.write(language)
-        tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "25", "-c", self.dir,
+        tmux("new-session", "-d", "-s", self.name, "-x", str(columns), "-y", "25", "-c", self.dir,
              "exec python3 pane_runner.py " + ("--background " if background else "")
              + (f"--stdout {stdout_file} " if stdout_file else "") + f"{VNW} prog.vnw")
         tmux("set-option", "-t", self.name, "status", "off")
@@ -252,6 +252,50 @@ def line_editor_backspace_and_ctrl_z():
         expect(lines[2] == "→-1", f"getc after Ctrl+Z gave {lines[2]!r}")
 
 
+# A key read takes the terminal's modes before "ready" shows: keys typed
+# after it reach the line editor, never the terminal's own line editing.
+KEYS_READY = 'if get_key() then end if\nputs(1, "ready\\n")\n'
+
+
+def a_typed_line_reaches_the_last_column():
+    # Typing from the first column: what fits before the last column is kept.
+    program = (KEYS_READY +
+               'object s\n'
+               'while 1 do\n'
+               '    s = gets(0)\n'
+               '    if atom(s) then exit end if\n'
+               '    printf(1, "\\n[%d]\\n", length(s) - 1)\n'
+               'end while\n')
+    for columns, typed, kept in ((120, 100, 100), (120, 130, 119), (80, 100, 79)):
+        with Run(program, columns=columns) as run:
+            run.wait_for("ready")
+            run.keys("x" * typed, "Enter")
+            run.wait_for("]")
+            run.keys("C-d")
+            finished(run)
+            expect(f"[{kept}]" in run.screen(), f"{columns} columns, {typed} typed: the screen\n{run.screen()}")
+            expect(run.lines()[1] == "x" * kept, f"{columns} columns: the echo is {run.lines()[1]!r}")
+
+
+def ctrl_d_ends_the_input_only_at_the_start_of_a_line():
+    with Run(KEYS_READY +
+             'object s\n'
+             's = gets(0)\n'
+             'puts(1, "\\n")\n'
+             '? s\n'
+             '? gets(0)\n'
+             '? getc(0)\n') as run:
+        run.wait_for("ready")
+        run.keys("ab", "C-d", "c")
+        run.wait_for("abc")
+        run.keys("Enter")
+        run.wait_for("{97,98,99,10}")
+        run.keys("C-d")  # no Enter: the line ends at once, as Ctrl+Z and Enter end it
+        finished(run)
+        lines = run.lines()
+        expect(lines[:5] == ["ready", "abc", "{97,98,99,10}", "-1", "10"], f"the screen begins {lines[:5]!r}")
+
+
 def russian_text_is_cyrillic():
     with Run('вывести(1, "Привет, мир!\\n")\n'
              'position(30, 2)\n', language="r") as run:
@@ -381,6 +425,8 @@ CASES = [
     screen_cells_round_trip,
     get_key_codes,
     line_editor_backspace_and_ctrl_z,
+    a_typed_line_reaches_the_last_column,
+    ctrl_d_ends_the_input_only_at_the_start_of_a_line,
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
     interrupt_key_in_a_for_loop_that_only_computes,
