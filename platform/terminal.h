@@ -67,6 +67,10 @@ ConsoleDevice console_device();
 // one; true on a detached console, whose input is what console_unread gave).
 bool console_stdout_is_terminal();
 bool console_stdin_is_terminal();
+// Whether text for standard error is the console's: always, except when a
+// terminal is open and standard error is not it (redirected, the text goes
+// there; the screen stays on the terminal).
+bool console_takes_stderr();
 // The terminal's current size, or 80 by 25 without one; false when no terminal.
 bool console_terminal_size(int& rows, int& columns);
 
