@@ -89,9 +89,10 @@ CASES = [
 ]
 
 
-def main():
+def run_cases(cases):
+    """Runs each case; prints a line for each and the counts. The exit code."""
     passed = failed = 0
-    for case in CASES:
+    for case in cases:
         try:
             case()
             passed += 1
@@ -104,4 +105,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES))
