@@ -1,4 +1,5 @@
-// The trace file "ctrace.out": fixed records of 77 bytes and CR LF,
+// The trace file "ctrace.out": fixed records of 77 bytes and CR LF (77
+// characters of CP866; fewer where a UTF-8 locale's letters take two bytes),
 // kept circular. After the newest line comes an end marker, which the next
 // line overwrites; after 500 lines writing starts again at the top, so the
 // file holds the newest lines, the end marker and then the older lines.

@@ -37,11 +37,13 @@ bool HasHighByte(const char* text, std::size_t n) {
 // ---- the converting stream ----------------------------------------------------------
 // Its buffer is the system's text; each write converts it into the stream
 // underneath and flushes that, so a flush of the converting stream reaches
-// the file.
+// the file. The stream underneath is only ever reached through this one, so
+// its lock is not taken (the immediate end flushes while the run's thread
+// may be stopped anywhere).
 
 ssize_t WriteConverted(void* file, const char* text, std::size_t n) {
     auto* stream = static_cast<std::FILE*>(file);
-    return write_host_text(stream, text, n) && std::fflush(stream) == 0 ? ssize_t(n) : -1;
+    return write_host_text(stream, text, n) && fflush_unlocked(stream) == 0 ? ssize_t(n) : -1;
 }
 
 int SeekUnderneath(void* file, off64_t* position, int whence) {
