@@ -1,6 +1,6 @@
-// Start-up of vnw in its fixed order: the host's text, command line, run-time services,
-// language, platform settings, the compiler's tables, then the main file,
-// compilation and the hand-over to the executor.
+// Start-up of vnw in its fixed order: the host's text, command line, run-time
+// services, language, platform settings, the compiler's tables, then the main
+// file, compilation and the hand-over to the executor.
 #include "driver/startup.h"
 
 #include <climits>

@@ -3,8 +3,9 @@
 // Streams are the C library's; text mode is ours: reading a text stream
 // drops carriage returns and stops at byte 26, writing passes bytes as they
 // are. Standard input, output and error carry the host's text
-// (platform/host_text.h); every other file keeps its bytes. Two one-entry caches remember the slot last read and the slot last
-// written, so a loop of getc or puts on one file skips the number check.
+// (platform/host_text.h); every other file keeps its bytes. Two one-entry
+// caches remember the slot last read and the slot last written, so a loop of
+// getc or puts on one file skips the number check.
 // Names go to the host in the program's CP866 spelling or in the host's
 // UTF-8 one (Spellings below); names that come from the host are given to the
 // program in CP866.
