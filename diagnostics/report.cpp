@@ -14,6 +14,7 @@
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "runtime/console.h"
 #include "runtime/exit.h"
 #include "runtime/files.h"
@@ -280,7 +281,7 @@ void begin_report(const char* message) {
 // with crash_file is opened as it names it (a link there is its own choice).
 std::FILE* open_report_file() {
     bool own_name = std::strcmp(CrashFileName, "vn.err") == 0 || std::strcmp(CrashFileName, "vn_crash.err") == 0;
-    return own_name ? create_report_stream(CrashFileName) : std::fopen(CrashFileName, "wb");
+    return own_name ? create_report_stream(CrashFileName) : host_text_stream(std::fopen(CrashFileName, "wb"));
 }
 
 [[noreturn]] void report_with_traceback(const char* message, const SymbolRecord* failed_variable,

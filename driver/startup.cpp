@@ -1,6 +1,6 @@
-// Start-up of vnw in its fixed order: command line, run-time services,
-// language, platform settings, the compiler's tables, then the main file,
-// compilation and the hand-over to the executor.
+// Start-up of vnw in its fixed order: the host's text, command line, run-time
+// services, language, platform settings, the compiler's tables, then the main
+// file, compilation and the hand-over to the executor.
 #include "driver/startup.h"
 
 #include <climits>
@@ -19,6 +19,7 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/host_text.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
@@ -104,11 +105,12 @@ void FrontEndMain() {
 }
 
 void StartVnw(int argc, char** argv) {
-    std::string word0 = ModuleFileName();
+    set_up_host_text();
+    std::string word0 = from_host_text(ModuleFileName());
     init_allocator();
     InitFileTable();
     CommandWords = {word0, word0};
-    CommandWords.insert(CommandWords.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
+    for (int i = 1; i < argc; ++i) CommandWords.push_back(from_host_text(argv[i]));
     CompilerCommandLine = CommandWords;
     ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);

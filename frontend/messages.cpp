@@ -123,6 +123,7 @@ const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
     /* 90 */ {"unknown command", "такой команды в языке нет"_cp866},
     /* 91 */ {"Can't open %s\n", "Не могу открыть %s\n"_cp866},
     /* 92 */ {"\nPress Enter\n", "\nНажмите Enter\n"_cp866},
+    /* 93 */ {"this character is not in code page 866", "этого символа нет в кодовой странице 866"_cp866},
 };
 
 const MessagePair ProfileMixWarning = {"can't mix profile and profile_time",

@@ -18,7 +18,7 @@
 inline constexpr const char VersionText[] = VORLAN_VERSION;
 
 // Highest message number of the catalogue (numbers count from 1).
-inline constexpr int LastMessageNumber = 92;
+inline constexpr int LastMessageNumber = 93;
 
 // Element n (1 .. LastMessageNumber) is message n; element 0 is unused.
 // Numbers this build never shows hold empty texts.
@@ -113,6 +113,7 @@ enum MessageNumber : int {
     MsgUnknownCommand = 90,         // unknown command
     MsgCantOpenMain = 91,           // Can't open %s
     MsgPressEnterMain = 92,         // Press Enter
+    MsgNotInCodePage = 93,          // this character is not in code page 866
 };
 
 // A message number or a ready text. A text is held by reference: the

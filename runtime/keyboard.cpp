@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/host_text.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
@@ -128,9 +129,8 @@ int Utf8Key(int first) {
         if (b < 0) return IGNORED;
         bytes[i] = static_cast<unsigned char>(b);
     }
-    char32_t c;
-    if (cp866::decode_utf8(bytes, length, c) != length) return IGNORED;
-    int byte = cp866::from_unicode(c);
+    int byte = -1;
+    if (cp866::decode_to_cp866(bytes, length, byte) != length) return IGNORED;
     return byte > 0 ? byte : IGNORED;
 }
 
@@ -251,7 +251,7 @@ int ReadConsoleChar() {
     if (!ConsoleState.stdin_is_console) {
         std::fflush(stdout);
         int c;
-        do c = std::getc(stdin);
+        do c = read_host_char(stdin);
         while (c == '\r');
         return c == EOF || c == KEY_CTRL_Z ? -1 : c;
     }
