@@ -1,8 +1,12 @@
 # The Windows build's zip: vnw.exe, the include\ folder and the README in one
-# folder, made by every build (target vnw_zip) with CPack.
+# folder, made by every build (target vnw_zip) with CPack. vnw.exe finds
+# include\ beside itself (FindInstallDir, platform/windows/host.cpp).
+install(TARGETS vnw RUNTIME DESTINATION .)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vorlan)
-set(CPACK_PACKAGE_VERSION 2.5)
 set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(VORLAN_ZIP_NAME vorlan-windows-x64)

@@ -54,6 +54,12 @@ inline PlatformSettingsRecord PlatformSettings = {
 // the fallback name when it cannot be read.
 std::string ModuleFileName();
 
+// The name of the locale that decides the language of messages: the first
+// of LC_ALL, LC_MESSAGES and LANG that is set and not empty, in the order
+// POSIX gives them; "" when none is, and always on Windows, whose messages
+// are English without language.er.
+std::string MessagesLocale();
+
 // VLDIR when set, else the installation's folder that holds include/, else
 // the host's default (the source tree on Linux, "\\VORLAN" on Windows).
 std::string FindInstallDir();

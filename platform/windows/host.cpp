@@ -14,6 +14,8 @@ std::string ModuleFileName() {
     return n > 0 && n < sizeof path ? std::string(path, n) : std::string("VNW.EXE");
 }
 
+std::string MessagesLocale() { return ""; }
+
 std::string FindInstallDir() {
     if (const char* dir = std::getenv("VLDIR")) return dir;
     // vnw.exe unpacked with its include\ folder beside it uses that folder.

@@ -1,4 +1,4 @@
-// Page protection (Windows).
+// Page protection and the return of freed heap pages (Windows).
 #include "platform/pages.h"
 
 #include <windows.h>
@@ -13,3 +13,7 @@ void MakeExecutable(const void* address) {
     DWORD old;
     VirtualProtect(reinterpret_cast<void*>(start), page * 2, PAGE_EXECUTE_READWRITE, &old);
 }
+
+// The object heap decommits the pages of a large block as it frees it, and
+// keeps small blocks for reuse: nothing is left to give back.
+void ReturnFreedPages() {}

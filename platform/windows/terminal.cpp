@@ -66,6 +66,7 @@ struct Console {
     int origin = 0;  // the buffer line of the main screen's line 0
     bool stdout_console = false;
     bool stdin_console = false;
+    bool stderr_console = false;
     bool engaged = false;    // modes and code pages need putting back
     bool key_modes = false;  // input is in the mode for reading keys
     bool shape_set = false;
@@ -181,7 +182,8 @@ void Engage() {
 bool OpenConsole() {
     C.stdout_console = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
     C.stdin_console = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
-    if (!C.stdout_console && !C.stdin_console && !IsConsole(GetStdHandle(STD_ERROR_HANDLE))) return false;
+    C.stderr_console = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+    if (!C.stdout_console && !C.stdin_console && !C.stderr_console) return false;
     constexpr DWORD access = GENERIC_READ | GENERIC_WRITE, share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     C.output = CreateFileA("CONOUT$", access, share, nullptr, OPEN_EXISTING, 0, nullptr);
     C.input = CreateFileA("CONIN$", access, share, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -332,6 +334,8 @@ bool console_stdout_is_terminal() {
 bool console_stdin_is_terminal() {
     return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdin_console);
 }
+
+bool console_takes_stderr() { return C.device != ConsoleDevice::TERMINAL || C.stderr_console; }
 
 bool console_terminal_size(int& rows, int& columns) {
     int top;
