@@ -668,10 +668,11 @@ op_ENDFOR_DOWN: {
 
     // ---- calls and returns ----
 op_PROC:
-    // A routine with a declared integer parameter starts with its
-    // INTEGER_CHECK, which an integer argument passes at once.
+    // A routine with declared integer parameters starts with their
+    // INTEGER_CHECKs, which integer arguments pass at once: those are stepped
+    // over here rather than dispatched one by one.
     pc = call_proc_instruction(pc);
-    if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(WORDS(INTEGER_CHECK));
+    while (*pc == INTEGER_CHECK && is_integer(A)) pc += WORDS(INTEGER_CHECK);
     CONTINUE_AT(pc);
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));

@@ -86,6 +86,36 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
     for (int k : {got, fresh, sum}) EXPECT_FALSE(saved(k)) << k;
 }
 
+// The straight line goes on past a further call, which reads its arguments
+// and writes its result, and ends at a return: after it nothing reads a
+// temporary. Here only the first call's result must survive the second call,
+// and the recursion still computes 2^n with the others unsaved.
+TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
+    Machine m;
+    int f = m.routine("f", TK_FUNC_NAME, {"n"});
+    int n = f + 1;
+    int arg1 = m.routine_temporary(f), got1 = m.routine_temporary(f), arg2 = m.routine_temporary(f),
+        got2 = m.routine_temporary(f), sum = m.routine_temporary(f);
+    int one = m.constant("1"), five = m.constant("5"), result = m.variable("result");
+    m.define(f, {
+        LESS_IFW, n, one, 8,      // 1: n < 1 returns 1
+        RETURNF, f, one,          // 5
+        MINUS, n, one, arg1,      // 8
+        PROC, f, arg1, got1,      // 12: got1 is read after the next call
+        MINUS, n, one, arg2,      // 16
+        PROC, f, arg2, got2,      // 20: reads arg2, writes got2
+        PLUS, got1, got2, sum,    // 24
+        RETURNF, f, sum,          // 28: the line ends
+    });
+    m.run({PROC, f, five, result});
+    EXPECT_EQ(m.shown(result), "32");
+    const SymbolRecord& r = m.record(f);
+    ASSERT_EQ(r.frame_size, 6);
+    ASSERT_EQ(r.saved_size, 2);
+    EXPECT_EQ(r.frame[0], &m.record(n));
+    EXPECT_EQ(r.frame[1], &m.record(got1));
+}
+
 // A function returning its own private hands the value over before the
 // private is released.
 TEST(Calls, ReturningAPrivateKeepsItsValue) {
