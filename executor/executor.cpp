@@ -8,6 +8,8 @@
 // last (store_object), so x = x[1] and s = append(s, s) are safe.
 #include "executor/executor.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "executor/api.h"
@@ -52,9 +54,10 @@ static inline object general_binary(int op, object a, object b) {
 }
 
 // An AtomBlock with reference count 1 that no variable holds, or 0. A
-// comparison whose temporary held the only reference to a block keeps the
-// block here instead of freeing it, and the next double result that cannot
-// reuse its target's block takes it, so a loop like
+// comparison, or the fetch of x[i] op= e, whose temporary held the only
+// reference to a block keeps the block here instead of freeing it, and the
+// next double result that cannot reuse its target's block takes it, so a loop
+// like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
 static object SpareAtom = 0;
@@ -79,16 +82,32 @@ static inline void store_double(ILWord target, double d) {
     store(target, box);
 }
 
-// t <- the 0 or 1 of a comparison; a block only t held becomes the spare.
-static inline void store_truth(ILWord target, object r) {
-    object& slot = value_of(target);
+// When the slot holds an AtomBlock nothing else holds and there is no spare
+// yet, the block becomes the spare and the slot holds 0.
+static inline void spare_dying_atom(object& slot) {
     object t = slot;
     if (is_atom_block(t) && reference_count(t) == 1 && !SpareAtom) {
         SpareAtom = t;
-        slot = r;
-        return;
+        slot = 0;
     }
+}
+
+// t <- the 0 or 1 of a comparison; a block only t held becomes the spare.
+static inline void store_truth(ILWord target, object r) {
+    spare_dying_atom(value_of(target));
     store(target, r);
+}
+
+// The fetch of x[i] op= e: t <- s[index]. Its temporary usually still holds
+// the block of the last such operation's result, which the element store
+// copied into the element's own block (assign_subscript); that block becomes
+// the spare, and the operation, whose target now shares the element, takes
+// it, so the whole statement allocates nothing.
+static inline void fetch_element(ILWord target, object s, object index) {
+    object e = subscript(s, index);
+    add_reference(e);
+    spare_dying_atom(value_of(target));
+    store(target, e);
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -159,7 +178,7 @@ static object* unshared_element_slot(object* holder, object index) {
         s = copy_sequence(s);  // drops the holder's reference to the shared block
         *holder = make_sequence(s);
     }
-    object* slot = &elements(s)[subscript_position(SubscriptUse::Assigning, s, index)];
+    object* slot = &elements(s)[checked_position(SubscriptUse::Assigning, s, index)];
     if (!is_sequence(*slot)) ReportFailure(msg::SubscriptAtomAssigning);
     return slot;
 }
@@ -361,7 +380,20 @@ op_END_PARAM_CHECK:
     UNARY(NOT, integer_not)
     UNARY(UMINUS, integer_uminus)
     UNARY(NOT_BITS, integer_not_bits)
-    UNARY(SQRT, OperationTable[SQRT].integer)
+op_SQRT: {
+    // The square root of a positive finite atom cannot fail, and goes into
+    // the target's own block like the results of + - * and /.
+    object a = A;
+    if (is_atom_block(a)) {
+        const double x = atom_value(a);
+        if (x > 0.0 && x <= std::numeric_limits<double>::max()) {
+            store_double(pc[2], std::sqrt(x));
+            NEXT(WORDS(SQRT));
+        }
+    }
+    store(pc[2], is_integer(a) ? OperationTable[SQRT].integer(a, 0) : general_unary(SQRT, a));
+    NEXT(WORDS(SQRT));
+}
     UNARY(SIN, OperationTable[SIN].integer)
     UNARY(COS, OperationTable[COS].integer)
     UNARY(TAN, OperationTable[TAN].integer)
@@ -538,11 +570,11 @@ op_PASSIGN_SLICE: {
     // The fetch copies its first operand into the store's first operand
     // (executor/opcodes.h gives the distances).
 op_ASSIGN_OP_SUBS:
-    read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
+    fetch_element(pc[3], subscripted(A, msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
     NEXT(WORDS(ASSIGN_OP_SUBS));
 op_PASSIGN_OP_SUBS:
-    read_subscript(&C, subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
+    fetch_element(pc[3], subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
     NEXT(WORDS(PASSIGN_OP_SUBS));
 op_ASSIGN_OP_SLICE:
