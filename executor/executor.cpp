@@ -54,10 +54,10 @@ static inline object general_binary(int op, object a, object b) {
 }
 
 // An AtomBlock with reference count 1 that no variable holds, or 0. A
-// comparison, or the fetch of x[i] op= e, whose temporary held the only
-// reference to a block keeps the block here instead of freeing it, and the
-// next double result that cannot reuse its target's block takes it, so a loop
-// like
+// comparison, the fetch of x[i] op= e or a function's return whose target
+// held the only reference to a block keeps the block here instead of freeing
+// it (store_sparing), and the next double result that cannot reuse its
+// target's block takes it, so a loop like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
 static object SpareAtom = 0;
@@ -82,20 +82,18 @@ static inline void store_double(ILWord target, double d) {
     store(target, box);
 }
 
-// When the slot holds an AtomBlock nothing else holds and there is no spare
-// yet, the block becomes the spare and the slot holds 0.
-static inline void spare_dying_atom(object& slot) {
-    object t = slot;
-    if (is_atom_block(t) && reference_count(t) == 1 && !SpareAtom) {
-        SpareAtom = t;
-        slot = 0;
+// store, except that an AtomBlock the word alone held becomes the spare when
+// there is none. For targets that take one double after another in turn with
+// other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
+// result of a function.
+static inline void store_sparing(ILWord target, object v) {
+    object& slot = value_of(target);
+    const object old = slot;
+    slot = v;
+    if (is_reference(old)) [[unlikely]] {
+        if (is_atom_block(old) && reference_count(old) == 1 && !SpareAtom) SpareAtom = old;
+        else release_object(old);
     }
-}
-
-// t <- the 0 or 1 of a comparison; a block only t held becomes the spare.
-static inline void store_truth(ILWord target, object r) {
-    spare_dying_atom(value_of(target));
-    store(target, r);
 }
 
 // The fetch of x[i] op= e: t <- s[index]. Its temporary usually still holds
@@ -106,8 +104,7 @@ static inline void store_truth(ILWord target, object r) {
 static inline void fetch_element(ILWord target, object s, object index) {
     object e = subscript(s, index);
     add_reference(e);
-    spare_dying_atom(value_of(target));
-    store(target, e);
+    store_sparing(target, e);
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -256,11 +253,16 @@ void execute(ILWord* start) {
         NEXT(words);                                                                        \
     } while (0)
 // The same for +, -, * and /: two atoms are combined here and stored through
-// store_double when `allowed` holds (a divisor of 0 fails in apply_binary).
-#define ARITHMETIC(name, integer_entry, op, allowed)                                         \
+// store_double when `allowed` holds (a divisor of 0 fails in apply_binary),
+// and so are two integers when `inexact` holds (a quotient with a fraction).
+#define ARITHMETIC(name, integer_entry, op, allowed, inexact)                                \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
+            if (inexact) {                                                                  \
+                store_double(pc[3], double(a) op double(b));                                \
+                NEXT_AFTER_ATOM(WORDS(name));                                               \
+            }                                                                               \
             store(pc[3], integer_entry(a, b));                                              \
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
@@ -289,7 +291,7 @@ static_assert(SameLength({IF, WHILE}));
             store(pc[3], apply_binary(name, a, b));                                         \
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
-        store_truth(pc[3], r);                                                              \
+        store_sparing(pc[3], r);                                                            \
         ILWord t = pc[3];                                                                   \
         pc += WORDS(name);                                                                  \
         if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
@@ -362,10 +364,10 @@ op_END_PARAM_CHECK:
     goto bad_opcode;
 
     // ---- arithmetic, logic, bitwise ----
-    ARITHMETIC(PLUS, integer_plus, +, true)
-    ARITHMETIC(MINUS, integer_minus, -, true)
-    ARITHMETIC(MULTIPLY, integer_multiply, *, true)
-    ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0)
+    ARITHMETIC(PLUS, integer_plus, +, true, false)
+    ARITHMETIC(MINUS, integer_minus, -, true, false)
+    ARITHMETIC(MULTIPLY, integer_multiply, *, true, false)
+    ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0, b != 0 && a % b != 0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -712,8 +714,12 @@ op_CALL_FUNC:
     CONTINUE_AT(call_by_routine_id(pc, true));
 op_RETURNP:
     CONTINUE_AT(return_from_procedure(pc));
-op_RETURNF:
-    CONTINUE_AT(return_from_function(pc));
+op_RETURNF: {
+    object result;
+    ILWord* next = return_from_function(pc, result);
+    store_sparing(next[-1], result);
+    CONTINUE_AT(next);
+}
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:
