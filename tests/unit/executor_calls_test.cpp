@@ -1,6 +1,7 @@
 // Calls and returns: frames, saved privates under recursion, call-stack
 // growth, calls by routine id and the routine-id lookup rules.
 #include <algorithm>
+#include <array>
 
 #include "executor/calls.h"
 #include "executor_fixture.h"
@@ -60,12 +61,17 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
 // read after a call; temporaries every call leaves dead go unsaved, last in
 // the frame. Following the code stops at a jump, so what lies beyond counts
 // as needed.
+// Function f(n) with five temporaries: f, n and the temporaries in order.
+static std::array<int, 7> FunctionWithFiveTemporaries(Machine& m) {
+    const int f = m.routine("f", TK_FUNC_NAME, {"n"});
+    std::array<int, 7> numbers{f, f + 1};
+    for (std::size_t k = 2; k < numbers.size(); ++k) numbers[k] = m.routine_temporary(f);
+    return numbers;
+}
+
 TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
     Machine m;
-    int f = m.routine("f", TK_FUNC_NAME, {"n"});
-    int n = f + 1;
-    int kept = m.routine_temporary(f), got = m.routine_temporary(f), fresh = m.routine_temporary(f),
-        sum = m.routine_temporary(f), far = m.routine_temporary(f);
+    const auto [f, n, kept, got, fresh, sum, far] = FunctionWithFiveTemporaries(m);
     int one = m.constant("1");
     m.define(f, {
         MINUS, n, one, kept,     // 1
@@ -92,10 +98,7 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
 // and the recursion still computes 2^n with the others unsaved.
 TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     Machine m;
-    int f = m.routine("f", TK_FUNC_NAME, {"n"});
-    int n = f + 1;
-    int arg1 = m.routine_temporary(f), got1 = m.routine_temporary(f), arg2 = m.routine_temporary(f),
-        got2 = m.routine_temporary(f), sum = m.routine_temporary(f);
+    const auto [f, n, arg1, got1, arg2, got2, sum] = FunctionWithFiveTemporaries(m);
     int one = m.constant("1"), five = m.constant("5"), result = m.variable("result");
     m.define(f, {
         LESS_IFW, n, one, 8,      // 1: n < 1 returns 1
