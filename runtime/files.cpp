@@ -91,18 +91,26 @@ char PutBuffer[PUT_PIECE + 1];
 // A line is gathered in this many bytes before it grows byte by byte.
 constexpr std::size_t LINE_BUFFER = 1040;
 
-// The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
-// pushed back so that every later read of a text stream ends there too.
-inline int ReadByte(FileSlot& slot) {
-    if (slot.stream == stdin && StdinIsConsole()) return ReadConsoleChar();  // the line editor
-    int c = getc_unlocked(slot.stream);
-    if (!slot.text) return c;
-    while (c == '\r') c = getc_unlocked(slot.stream);
+// The next byte of a stream, under the text rules when `text`, or EOF. Byte
+// 26 is pushed back so that every later read of a text stream ends there too.
+inline int ReadStreamByte(std::FILE* stream, bool text) {
+    int c = getc_unlocked(stream);
+    if (!text) return c;
+    while (c == '\r') c = getc_unlocked(stream);
     if (c == 26) {
-        std::ungetc(c, slot.stream);
+        std::ungetc(c, stream);
         return EOF;
     }
     return c;
+}
+
+// Whether the slot reads through the line editor.
+inline bool ReadsConsole(const FileSlot& slot) { return slot.stream == stdin && StdinIsConsole(); }
+
+// The next byte of a slot: from the line editor or under the stream's rules.
+inline int ReadByte(FileSlot& slot) {
+    if (ReadsConsole(slot)) return ReadConsoleChar();
+    return ReadStreamByte(slot.stream, slot.text);
 }
 
 // The tracer may be showing its own screen: reading files 0 to 2, and with
@@ -380,6 +388,34 @@ object GetChar(object file) {
     return c == EOF ? -1 : c;
 }
 
+// Appends the bytes `next` gives, up to and including the next line feed
+// (or to the end of the file), to `line`, gathering them in pieces rather
+// than a byte at a time.
+template <typename NextByte>
+void AppendLineFrom(NextByte next, std::string& line) {
+    char piece[256];
+    std::size_t n = 0;
+    int c = 0;
+    while ((c = next()) != EOF) {
+        piece[n++] = char(c);
+        if (c == '\n') break;
+        if (n == sizeof piece) {
+            line.append(piece, n);
+            n = 0;
+        }
+    }
+    line.append(piece, n);
+}
+
+// A file's bytes are taken straight from its stream, with the stream and
+// its mode held in locals for the whole line.
+static void AppendRestOfLine(FileSlot& slot, std::string& line) {
+    if (ReadsConsole(slot)) return AppendLineFrom([&] { return ReadByte(slot); }, line);
+    std::FILE* stream = slot.stream;
+    const bool text = slot.text;
+    AppendLineFrom([stream, text] { return ReadStreamByte(stream, text); }, line);
+}
+
 object GetLine(object file) {
     FileSlot& slot = ReadableSlot(file);
     char buffer[LINE_BUFFER];
@@ -393,11 +429,14 @@ object GetLine(object file) {
     if (n < LINE_BUFFER || buffer[n - 1] == '\n') return BytesToSequence(buffer, n);
     // A longer line: the rest is read a byte at a time up to its line feed.
     std::string line(buffer, n);
-    while ((c = ReadByte(slot)) != EOF) {
-        line += char(c);
-        if (c == '\n') break;
-    }
+    AppendRestOfLine(slot, line);
     return BytesToSequence(line.data(), line.size());
+}
+
+bool GetLineBytes(object file, std::string& line) {
+    line.clear();
+    AppendRestOfLine(ReadableSlot(file), line);
+    return !line.empty();
 }
 
 void PutText(object file, object x) {
