@@ -49,15 +49,17 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             encode_value(e.value, literals);
         }
         if (e.is_routine() && IsRoutineToken(e.token)) {
-            if (!e.code.empty()) {
+            const std::vector<std::int32_t>& code = e.code();
+            if (!code.empty()) {
                 // {word count, IL words...}; the count is the array's own length.
-                r.code = new ILWord[e.code.size()];
-                r.code[0] = ILWord(e.code.size() - 1);
-                for (std::size_t w = 1; w < e.code.size(); ++w) r.code[w] = e.code[w];
+                r.code = new ILWord[code.size()];
+                r.code[0] = ILWord(code.size() - 1);
+                for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
             }
-            if (!e.line_offsets.empty()) {
-                auto* offsets = new std::int32_t[e.line_offsets.size()];
-                std::memcpy(offsets, e.line_offsets.data(), e.line_offsets.size() * sizeof(std::int32_t));
+            const std::vector<std::int32_t>& line_offsets = e.line_offsets();
+            if (!line_offsets.empty()) {
+                auto* offsets = new std::int32_t[line_offsets.size()];
+                std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
                 r.line_offsets = offsets;
             }
             r.first_line = e.first_line;

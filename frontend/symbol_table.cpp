@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "objects/compare.h"
 
+const std::vector<std::int32_t> SymbolEntry::NoCode;
 std::vector<SymbolEntry> SymbolTable(1);
 std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets{};
 int LastSymbol = 0;
@@ -42,7 +43,8 @@ void MakeChainHead(int s) {
 
 void InitSymbolTable() {
     for (SymbolEntry& e : SymbolTable) release_object(e.value);
-    SymbolTable.assign(1, SymbolEntry{});
+    SymbolTable.clear();
+    SymbolTable.emplace_back();
     HashBuckets.fill(0);
     LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
     TypeNameSymbols.fill(0);
@@ -77,11 +79,11 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.value = NoValueMark;
     e.mode = MODE_NORMAL;
     e.scope = scope;
-    e.file_index = ActiveFileIndex;
+    e.file_index = std::int16_t(ActiveFileIndex);
     e.name = name;
     e.bucket_next = bucket_next;
     e.token = token;
-    e.hash = hash;
+    e.hash = std::int16_t(hash);
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
@@ -96,10 +98,8 @@ void ExtendToRoutine(int s) {
     SymbolEntry& e = Entry(s);
     if (e.is_routine()) return;
     e.length = ROUTINE_ENTRY_LENGTH;
-    e.code.clear();
-    e.line_offsets.clear();
-    e.first_line = e.temps = e.opcode = e.arg_count = e.effects = e.element23 = 0;
-    e.element22.clear();
+    e.compiled.reset();
+    e.first_line = e.temps = e.opcode = e.arg_count = e.effects = 0;
 }
 
 int NewShortEntry() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,37 +39,49 @@ inline constexpr int SHORT_ENTRY_USAGE = 5;
 // program value can ever be, so no constant is ever mistaken for it.
 inline constexpr object NoValueMark = NO_VALUE;
 
-struct SymbolEntry {
-    int length;           // 14, 23 or 5: how many of the elements below exist
+// The two code lists of a routine (elements 15 and 16), kept apart from the
+// entry: only routines with code have them.
+struct RoutineCode {
+    std::vector<std::int32_t> code;          // 15: {word count, IL words...}
+    std::vector<std::int32_t> line_offsets;  // 16: CodeLineIndex of the routine
+};
 
+// The fields are ordered and sized to keep the entry small: a program has
+// about one entry for every two lines, most of them temporaries and names.
+struct SymbolEntry {
     object value;         // 1: compile-time value, or NoValueMark; owns a reference
     int next;             // 2: next entry of the creation-order, temporary or literal chain
-    int mode;             // 3: SymbolMode
-    int scope;            // 4: SymbolScope; TEMP_FREE / TEMP_IN_USE for temporaries
-    int usage;            // 5: USAGE_READ | USAGE_WRITTEN
-    int file_index;       // 6: ActiveFileIndex when created
-    std::string name;     // 7: the name's bytes (empty in 5-element entries)
     int bucket_next;      // 8: next symbol of the same hash chain
     int token;            // 9: token the scanner returns for the name
-    int hash;             // 10: bucket 1..2003 of `name`
-    int routine_use;      // 11: 0; 1 for _toplevel_ once the parser starts
     int var_no;           // 12: ordinal of a parameter or private (from 0)
     int init_level;       // 13: initialization level, -1 = not known to be set
     int type;             // 14: symbol number of the declared type, 0 = none
+    std::int16_t hash;    // 10: bucket 1..2003 of `name`
+    std::int16_t file_index;  // 6: ActiveFileIndex when created (at most MaxFileNumber)
+    std::uint8_t length;  // 14, 23 or 5: how many of the elements exist
+    std::uint8_t mode;    // 3: SymbolMode
+    std::uint8_t scope;   // 4: SymbolScope; TEMP_FREE / TEMP_IN_USE for temporaries
+    std::uint8_t usage;   // 5: USAGE_READ | USAGE_WRITTEN
+    std::uint8_t routine_use;  // 11: 0; 1 for _toplevel_ once the parser starts
 
-    // Routine elements (length 23).
-    std::vector<std::int32_t> code;          // 15: {word count, IL words...}; empty = no code yet
-    std::vector<std::int32_t> line_offsets;  // 16: CodeLineIndex of the routine; empty = none
+    // Routine elements (length 23). Element 22 (an empty list) and element
+    // 23 (0) never change and are not stored.
+    std::int16_t opcode;  // 19: implementing opcode of a built-in, 0 for user routines
     int first_line;       // 17: running line number of the declaration
     int temps;            // 18: first temporary of the routine, chained through `next`
-    int opcode;           // 19: implementing opcode of a built-in, 0 for user routines
     int arg_count;        // 20: number of parameters
     int effects;          // 21: side-effect mask
-    std::vector<std::int32_t> element22;     // 22: the empty list when created
-    int element23;        // 23: 0 when created
+
+    std::string name;     // 7: the name's bytes (empty in 5-element entries)
+    std::unique_ptr<RoutineCode> compiled;  // 15, 16: null = no code yet
 
     bool is_routine() const { return length == ROUTINE_ENTRY_LENGTH; }
     bool has_name() const { return length >= NAME_ENTRY_LENGTH; }
+    // The routine's code and line offsets; empty when it has none.
+    const std::vector<std::int32_t>& code() const { return compiled ? compiled->code : NoCode; }
+    const std::vector<std::int32_t>& line_offsets() const { return compiled ? compiled->line_offsets : NoCode; }
+
+    static const std::vector<std::int32_t> NoCode;
 };
 
 // SymbolTable[s] is symbol s; slot 0 is unused, so size() - 1 symbols exist.
