@@ -10,7 +10,33 @@
 #include "objects/compare.h"
 
 const std::vector<std::int32_t> SymbolEntry::NoCode;
-std::vector<SymbolEntry> SymbolTable(1);
+
+void SymbolStore::push_back(SymbolEntry&& e) {
+    if ((size_ & (ChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<SymbolEntry[]>(ChunkSize));
+    (*this)[size_++] = std::move(e);
+}
+
+void SymbolStore::release_chunk(std::size_t c) {
+    if (!chunks_[c]) return;
+    const std::size_t end = std::min(size_, (c + 1) * ChunkSize);
+    for (std::size_t s = c * ChunkSize; s < end; ++s) release_object((*this)[s].value);
+    chunks_[c].reset();
+}
+
+void SymbolStore::reset() {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) release_chunk(c);
+    chunks_.clear();
+    size_ = released_ = 0;
+    push_back(SymbolEntry{});
+}
+
+bool SymbolStore::release_below(std::size_t s) {
+    const std::size_t before = released_;
+    for (; released_ < chunks_.size() && (released_ + 1) * ChunkSize <= s; ++released_) release_chunk(released_);
+    return released_ != before;
+}
+
+SymbolStore SymbolTable;
 std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets{};
 int LastSymbol = 0;
 int FileStartSymbol = 0;
@@ -42,9 +68,7 @@ void MakeChainHead(int s) {
 }  // namespace
 
 void InitSymbolTable() {
-    for (SymbolEntry& e : SymbolTable) release_object(e.value);
-    SymbolTable.clear();
-    SymbolTable.emplace_back();
+    SymbolTable.reset();
     HashBuckets.fill(0);
     LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
     TypeNameSymbols.fill(0);
@@ -232,7 +256,6 @@ int NewTemp() {
     while (s != 0 && Entry(s).scope != TEMP_FREE) s = Entry(s).next;
     if (s == 0) {
         s = NewShortEntry();
-        // NewShortEntry may have moved the table: index afresh.
         Entry(s).mode = MODE_TEMPORARY;
         Entry(s).next = Entry(CurrentRoutine).temps;
         Entry(CurrentRoutine).temps = s;

@@ -84,8 +84,33 @@ struct SymbolEntry {
     static const std::vector<std::int32_t> NoCode;
 };
 
+// The entries, in chunks of a fixed number: the table grows without copying
+// what it holds or keeping room to spare, an entry never moves, and the
+// hand-over can free it a chunk at a time. Freeing an entry releases the
+// value it owns.
+class SymbolStore {
+public:
+    SymbolStore() { reset(); }
+    SymbolEntry& operator[](std::size_t s) { return chunks_[s >> ChunkBits][s & (ChunkSize - 1)]; }
+    const SymbolEntry& operator[](std::size_t s) const { return chunks_[s >> ChunkBits][s & (ChunkSize - 1)]; }
+    std::size_t size() const { return size_; }
+    void push_back(SymbolEntry&& e);
+    // Frees every entry and keeps only the unused slot 0.
+    void reset();
+    // Frees the chunks that hold only entries below s; those entries must
+    // not be used again. True when it freed one.
+    bool release_below(std::size_t s);
+
+private:
+    static constexpr std::size_t ChunkBits = 10, ChunkSize = std::size_t(1) << ChunkBits;
+    void release_chunk(std::size_t c);
+    std::vector<std::unique_ptr<SymbolEntry[]>> chunks_;
+    std::size_t size_ = 0;
+    std::size_t released_ = 0;  // chunks freed by release_below, from the first
+};
+
 // SymbolTable[s] is symbol s; slot 0 is unused, so size() - 1 symbols exist.
-extern std::vector<SymbolEntry> SymbolTable;
+extern SymbolStore SymbolTable;
 inline int SymbolCount() { return int(SymbolTable.size()) - 1; }
 
 inline constexpr int HASH_BUCKET_COUNT = 2003;
@@ -125,8 +150,9 @@ extern std::vector<int> IntLiteralSymbols;
 // order (the parser lists them for an ambiguous name).
 extern std::vector<int> DuplicateGlobals;
 
-// Empties the table, the buckets and the literal pools, and forgets every
-// remembered symbol number (start-up; also resets between compilations).
+// Empties the table (giving its room back), the buckets and the literal
+// pools, and forgets every remembered symbol number (start-up; also resets
+// between compilations, and frees the table once it is handed over).
 void InitSymbolTable();
 
 // Bucket 1..2003 of a non-empty name.

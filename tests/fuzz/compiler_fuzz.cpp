@@ -211,8 +211,8 @@ std::string CompileOutcome(std::string_view text) {
         return std::string{std::istreambuf_iterator<char>(error_file), {}};
     }
     std::string outcome;
-    for (const SymbolEntry& e : SymbolTable)
-        if (e.is_routine())
+    for (std::size_t s = 0; s < SymbolTable.size(); ++s)
+        if (const SymbolEntry& e = SymbolTable[s]; e.is_routine())
             outcome.append(reinterpret_cast<const char*>(e.code().data()), e.code().size() * sizeof e.code()[0]);
     for (const std::string& warning : PendingWarnings) outcome += warning;
     return outcome;
