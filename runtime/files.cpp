@@ -91,26 +91,21 @@ char PutBuffer[PUT_PIECE + 1];
 // A line is gathered in this many bytes before it grows byte by byte.
 constexpr std::size_t LINE_BUFFER = 1040;
 
-// The next byte of a stream, under the text rules when `text`, or EOF. Byte
-// 26 is pushed back so that every later read of a text stream ends there too.
-inline int ReadStreamByte(std::FILE* stream, bool text) {
-    int c = getc_unlocked(stream);
-    if (!text) return c;
-    while (c == '\r') c = getc_unlocked(stream);
-    if (c == 26) {
-        std::ungetc(c, stream);
-        return EOF;
-    }
-    return c;
-}
-
 // Whether the slot reads through the line editor.
 inline bool ReadsConsole(const FileSlot& slot) { return slot.stream == stdin && StdinIsConsole(); }
 
-// The next byte of a slot: from the line editor or under the stream's rules.
+// The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
+// pushed back so that every later read of a text stream ends there too.
 inline int ReadByte(FileSlot& slot) {
-    if (ReadsConsole(slot)) return ReadConsoleChar();
-    return ReadStreamByte(slot.stream, slot.text);
+    if (ReadsConsole(slot)) return ReadConsoleChar();  // the line editor
+    int c = getc_unlocked(slot.stream);
+    if (c > 26 || !slot.text) return c;  // the text rules concern CR, 26 and the end only
+    while (c == '\r') c = getc_unlocked(slot.stream);
+    if (c == 26) {
+        std::ungetc(c, slot.stream);
+        return EOF;
+    }
+    return c;
 }
 
 // The tracer may be showing its own screen: reading files 0 to 2, and with
@@ -388,15 +383,14 @@ object GetChar(object file) {
     return c == EOF ? -1 : c;
 }
 
-// Appends the bytes `next` gives, up to and including the next line feed
-// (or to the end of the file), to `line`, gathering them in pieces rather
-// than a byte at a time.
-template <typename NextByte>
-void AppendLineFrom(NextByte next, std::string& line) {
+// Appends the bytes up to and including the next line feed (or to the end
+// of the file) to `line`, gathering them in pieces rather than a byte at a
+// time.
+static void AppendRestOfLine(FileSlot& slot, std::string& line) {
     char piece[256];
     std::size_t n = 0;
     int c = 0;
-    while ((c = next()) != EOF) {
+    while ((c = ReadByte(slot)) != EOF) {
         piece[n++] = char(c);
         if (c == '\n') break;
         if (n == sizeof piece) {
@@ -407,13 +401,25 @@ void AppendLineFrom(NextByte next, std::string& line) {
     line.append(piece, n);
 }
 
-// A file's bytes are taken straight from its stream, with the stream and
-// its mode held in locals for the whole line.
-static void AppendRestOfLine(FileSlot& slot, std::string& line) {
-    if (ReadsConsole(slot)) return AppendLineFrom([&] { return ReadByte(slot); }, line);
-    std::FILE* stream = slot.stream;
-    const bool text = slot.text;
-    AppendLineFrom([stream, text] { return ReadStreamByte(stream, text); }, line);
+// ReadByte's rules for a whole line of a text stream at once: the line is
+// taken up to its line feed in one call, its CRs are dropped, and at a byte
+// 26 the stream goes back to that byte (or, when it cannot seek, has it
+// pushed back), so that it ends this and every later read.
+static void AppendTextLine(std::FILE* stream, std::string& line) {
+    static char* buffer = nullptr;  // getdelim's, kept for the next line
+    static std::size_t room = 0;
+    const ssize_t got = getdelim(&buffer, &room, '\n', stream);
+    if (got <= 0) return;
+    std::size_t n = std::size_t(got);
+    if (const void* end = std::memchr(buffer, 26, n)) {
+        const std::size_t kept = std::size_t(static_cast<const char*>(end) - buffer);
+        if (std::fseek(stream, -long(n - kept), SEEK_CUR) != 0) std::ungetc(26, stream);
+        n = kept;
+    }
+    const std::size_t start = line.size();
+    line.append(buffer, n);
+    if (std::memchr(line.data() + start, '\r', n))
+        line.erase(std::remove(line.begin() + std::ptrdiff_t(start), line.end(), '\r'), line.end());
 }
 
 object GetLine(object file) {
@@ -435,7 +441,9 @@ object GetLine(object file) {
 
 bool GetLineBytes(object file, std::string& line) {
     line.clear();
-    AppendRestOfLine(ReadableSlot(file), line);
+    FileSlot& slot = ReadableSlot(file);
+    if (slot.text && !ReadsConsole(slot)) AppendTextLine(slot.stream, line);
+    else AppendRestOfLine(slot, line);
     return !line.empty();
 }
 
