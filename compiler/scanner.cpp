@@ -66,15 +66,7 @@ void InitScanner() {
     pushed_back = {kEmptySlot, 0};
 }
 
-int TakeChar() {
-    // Past the final LF (a rule that reads on after a line end) the line
-    // reads as further line ends, so no rule can run off the buffer.
-    bool inside = ScanPos >= 1 && ScanPos <= int(CurrentLineText.size());
-    int c = inside ? static_cast<unsigned char>(CurrentLineText[ScanPos - 1]) : '\n';
-    ++ScanPos;
-    if (c == 0) ReportCompileError(MsgIllegalNul);
-    return c;
-}
+void ReportIllegalNul() { ReportCompileError(MsgIllegalNul); }
 
 int TakeNonBlank() {
     int c;
@@ -83,8 +75,21 @@ int TakeNonBlank() {
 }
 
 std::string TakeNameBytes(int first) {
-    std::string name;
-    for (int c = first; NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
+    if (!NameByteTable[first]) {
+        --ScanPos;
+        return {};
+    }
+    // The bytes after `first` that continue the name are taken from the line
+    // in one piece; the byte that ends them is taken and pushed back.
+    std::string name(1, char(first));
+    if (ScanPos >= 1) {
+        const auto* line = reinterpret_cast<const unsigned char*>(CurrentLineText.data());
+        std::size_t end = std::size_t(ScanPos) - 1;
+        while (end < CurrentLineText.size() && NameByteTable[line[end]]) ++end;
+        name.append(CurrentLineText, std::size_t(ScanPos) - 1, end - (std::size_t(ScanPos) - 1));
+        ScanPos = int(end) + 1;
+    }
+    for (int c = TakeChar(); NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
     --ScanPos;
     return name;
 }
