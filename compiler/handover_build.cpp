@@ -86,7 +86,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.active_calls = 0;
             r.parameter_count = e.arg_count;
         }
-        if (SymbolTable.release_below(std::size_t(i) + 1)) ReturnFreedPages();
+        SymbolTable.release_below(std::size_t(i) + 1);
     }
     return table;
 }
