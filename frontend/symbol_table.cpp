@@ -30,10 +30,8 @@ void SymbolStore::reset() {
     push_back(SymbolEntry{});
 }
 
-bool SymbolStore::release_below(std::size_t s) {
-    const std::size_t before = released_;
+void SymbolStore::release_below(std::size_t s) {
     for (; released_ < chunks_.size() && (released_ + 1) * ChunkSize <= s; ++released_) release_chunk(released_);
-    return released_ != before;
 }
 
 SymbolStore SymbolTable;
@@ -80,19 +78,10 @@ void InitSymbolTable() {
 }
 
 int NameHash(const std::string& name) {
-    // The first, second, third and last bytes and the length spread names
-    // of every length over the buckets; 64-bit arithmetic keeps even absurdly
-    // long names exact.
-    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-    const std::int64_t n = std::int64_t(name.size());
-    if (n == 0) return 1;
-    std::int64_t v = std::int64_t(s[n - 1]) * 256 + std::int64_t(s[0]) * 2 + n;
-    if (n >= 4) {
-        v = v * 64 + s[1];
-        v = v * 64 + s[2];
-    } else if (n == 3) {
-        v = v * 64 + s[1];
-    }
+    // Every byte counts (FNV-1a): names that differ only in the middle, as
+    // generated or numbered names do, still spread over the buckets.
+    std::uint32_t v = 2166136261u;
+    for (unsigned char b : name) v = (v ^ b) * 16777619u;
     return int(v % HASH_BUCKET_COUNT) + 1;
 }
 
@@ -107,7 +96,7 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.name = name;
     e.bucket_next = bucket_next;
     e.token = token;
-    e.hash = std::int16_t(hash);
+    e.hash = std::uint16_t(hash);
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
