@@ -74,24 +74,19 @@ int TakeNonBlank() {
     return c;
 }
 
-std::string TakeNameBytes(int first) {
+std::string_view TakeNameBytes(int first) {
     if (!NameByteTable[first]) {
         --ScanPos;
         return {};
     }
-    // The bytes after `first` that continue the name are taken from the line
-    // in one piece; the byte that ends them is taken and pushed back.
-    std::string name(1, char(first));
-    if (ScanPos >= 1) {
-        const auto* line = reinterpret_cast<const unsigned char*>(CurrentLineText.data());
-        std::size_t end = std::size_t(ScanPos) - 1;
-        while (end < CurrentLineText.size() && NameByteTable[line[end]]) ++end;
-        name.append(CurrentLineText, std::size_t(ScanPos) - 1, end - (std::size_t(ScanPos) - 1));
-        ScanPos = int(end) + 1;
-    }
-    for (int c = TakeChar(); NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
+    const std::size_t start = std::size_t(ScanPos) - 2;  // where `first` is
+    const auto* line = reinterpret_cast<const unsigned char*>(CurrentLineText.data());
+    std::size_t end = start + 1;
+    while (end < CurrentLineText.size() && NameByteTable[line[end]]) ++end;
+    ScanPos = int(end) + 1;
+    TakeChar();  // the byte that ends the name, which may be a 0 byte
     --ScanPos;
-    return name;
+    return std::string_view(CurrentLineText).substr(start, end - start);
 }
 
 namespace {
@@ -120,7 +115,7 @@ Token ScanName(int first) {
         PushBack();
         return token;
     }
-    std::string member = TakeNameBytes(TakeNonBlank());
+    const std::string_view member = TakeNameBytes(TakeNonBlank());
     if (member.empty()) ReportCompileError(MsgIdentifierExpected);
     int file = SymbolTable[token.symbol].value;  // the namespace's file number
     Token qualified = LookupName(member, file);

@@ -54,9 +54,10 @@ inline int TakeChar() {
 }
 // Takes bytes while they are blanks or tabs; returns the first other one.
 int TakeNonBlank();
-// The name bytes from `first` (already taken) on; the byte that ends them
-// is pushed back. Empty when `first` cannot continue a name.
-std::string TakeNameBytes(int first);
+// The name bytes from `first` (the byte TakeChar just gave) on, as a view
+// of the line that holds until the next line is read; the byte that ends
+// them is pushed back. Empty when `first` cannot continue a name.
+std::string_view TakeNameBytes(int first);
 
 // Display text of a token code for syntax errors, in the chosen language.
 const char* TokenDisplayName(int token_code);

@@ -77,7 +77,7 @@ void InitSymbolTable() {
     DuplicateGlobals.clear();
 }
 
-int NameHash(const std::string& name) {
+int NameHash(std::string_view name) {
     // Every byte counts (FNV-1a): names that differ only in the middle, as
     // generated or numbered names do, still spread over the buckets.
     std::uint32_t v = 2166136261u;
@@ -123,7 +123,7 @@ int NewShortEntry() {
     return SymbolCount();
 }
 
-Token LookupName(const std::string& name, int file) {
+Token LookupName(std::string_view name, int file) {
     DuplicateGlobals.clear();
     const int h = NameHash(name);
     Token other_global{0, 0};  // the candidate of the last other file's global
@@ -154,7 +154,7 @@ Token LookupName(const std::string& name, int file) {
     }
     if (DuplicateGlobals.size() == 1) return other_global;
     const int scope = DuplicateGlobals.empty() ? SCOPE_UNDEFINED : SCOPE_MULTIPLY_DEFINED;
-    const int s = NewSymbol(name, 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
+    const int s = NewSymbol(std::string(name), 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
     MakeChainHead(s);
     return {TK_VARIABLE, s};
 }

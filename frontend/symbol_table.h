@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/symbol_kinds.h"
@@ -159,7 +160,7 @@ extern std::vector<int> DuplicateGlobals;
 void InitSymbolTable();
 
 // Bucket 1..HASH_BUCKET_COUNT of a non-empty name.
-int NameHash(const std::string& name);
+int NameHash(std::string_view name);
 
 // Appends a 14-element entry and links it into the creation-order chain;
 // the caller links it into its hash chain. Returns its number.
@@ -179,7 +180,7 @@ int NewShortEntry();
 // finds nothing gets a new entry of scope 9 (undefined), or 10 (multiply
 // defined) when several other files' globals matched; either way the answer
 // is then {-100, new symbol}.
-Token LookupName(const std::string& name, int file);
+Token LookupName(std::string_view name, int file);
 
 // Unlinks s from its hash chain; the entry stays in the table.
 void UnhashSymbol(int s);
