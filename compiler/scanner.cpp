@@ -69,9 +69,16 @@ void InitScanner() {
 void ReportIllegalNul() { ReportCompileError(MsgIllegalNul); }
 
 int TakeNonBlank() {
-    int c;
-    do c = TakeChar(); while (c == ' ' || c == '\t');
-    return c;
+    // The blanks are passed over within the line; TakeChar gives the byte
+    // after them (a line end past the line's last byte).
+    if (ScanPos >= 1) {
+        const char* line = CurrentLineText.data();
+        const std::size_t size = CurrentLineText.size();
+        std::size_t p = std::size_t(ScanPos) - 1;
+        while (p < size && (line[p] == ' ' || line[p] == '\t')) ++p;
+        ScanPos = int(p) + 1;
+    }
+    return TakeChar();
 }
 
 std::string_view TakeNameBytes(int first) {

@@ -210,12 +210,19 @@ int NewIntegerLiteral(std::int32_t v) {
 // Strings and non-integer numbers: the first LiteralPoolLimit entries of the
 // pool are searched, and a hit moves to the front so that literals used
 // often stay within reach.
+// Strings of different lengths, the usual case, are told apart without
+// comparing them.
+static bool SameLiteral(object a, object b) {
+    if (is_sequence(a) && is_sequence(b) && sequence_block(a)->length != sequence_block(b)->length) return false;
+    return equal(a, b);
+}
+
 static int NewPooledLiteral(object v) {
     int previous = 0;
     int s = LiteralPoolHead;
     for (int seen = 0; s != 0 && seen < LiteralPoolLimit; ++seen) {
         SymbolEntry& e = Entry(s);
-        if (equal(e.value, v)) {
+        if (SameLiteral(e.value, v)) {
             release_object(v);
             if (previous != 0) {
                 Entry(previous).next = e.next;
