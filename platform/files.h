@@ -45,7 +45,8 @@ bool is_regular_file(std::FILE* stream);
 // A stream for writing a report file `name` afresh, as open mode "w" does
 // (created, or emptied when it is a file already), except that a symbolic
 // link in its place is not followed: the link is removed and a new file made
-// under the name. nullptr when that cannot be done.
+// under the name. Its text goes out as the host's (platform/host_text.h).
+// nullptr when that cannot be done.
 std::FILE* create_report_stream(const std::string& name);
 
 // A stream on the console device for a C open mode: the controlling
