@@ -56,17 +56,14 @@ void ExpectToken(Token t, int kind, int symbol) {
 
 // ---- hashing -----------------------------------------------------------
 
-TEST(NameHash, FormulaForEveryNameLength) {
-    struct Case { std::string name; int bucket; };
-    const Case cases[] = {
-        {"x", 917},                 // one letter counts twice
-        {"if", 286},
-        {"end", 1159},
-        {"abc", 275},
-        {"procedure", 1893},
-        {"если"_cp866, 1490},       // bytes above 127 count unsigned
-    };
-    for (const Case& c : cases) EXPECT_EQ(NameHash(c.name), c.bucket) << c.name;
+// Numbered names differ only in their middle and last bytes; they must not
+// crowd into a few chains, or every lookup of a keyword behind them walks
+// the whole chain.
+TEST(NameHash, NumberedNamesSpreadOverTheBuckets) {
+    std::set<int> buckets;
+    for (int k = 10000; k < 30000; ++k) buckets.insert(NameHash("r" + std::to_string(k)));
+    EXPECT_GT(buckets.size(), 14000u);
+    EXPECT_NE(NameHash("если"_cp866), NameHash("есди"_cp866));  // bytes above 127 count too
 }
 
 TEST(NameHash, LongNamesStayInRange) {
@@ -385,6 +382,23 @@ TEST_F(SymbolTableTest, FreedTemporariesAreReused) {
     const int own = NewTemp();
     EXPECT_NE(own, t1);
     EXPECT_EQ(SymbolTable[r].temps, own);
+}
+
+// The table grows a chunk at a time: entries keep their place as it grows,
+// and the hand-over frees it from the front while the rest stays readable.
+TEST_F(SymbolTableTest, EntriesKeepTheirPlaceAndAreFreedFromTheFront) {
+    const int first = Declare("first", SCOPE_GLOBAL, 1);
+    const SymbolEntry* place = &SymbolTable[first];
+    std::vector<int> names;
+    for (int k = 0; k < 3000; ++k) names.push_back(Declare("v" + std::to_string(k), SCOPE_GLOBAL, 1));
+    EXPECT_EQ(&SymbolTable[first], place);
+    for (int k = 0; k < 3000; k += 7) ExpectToken(Find("v" + std::to_string(k), 1), TK_VARIABLE, names[k]);
+    const int last = names.back();
+    SymbolTable.release_below(std::size_t(last));
+    EXPECT_EQ(SymbolTable[last].name, "v2999");
+    EXPECT_EQ(SymbolCount(), last);
+    InitSymbolTable();
+    EXPECT_EQ(SymbolCount(), 0);
 }
 
 // ---- hiding and unused-name warnings -----------------------------------
