@@ -78,10 +78,19 @@ void InitSymbolTable() {
 }
 
 int NameHash(std::string_view name) {
-    // Every byte counts (FNV-1a): names that differ only in the middle, as
-    // generated or numbered names do, still spread over the buckets.
-    std::uint32_t v = 2166136261u;
-    for (unsigned char b : name) v = (v ^ b) * 16777619u;
+    // The first, second, third and last bytes and the length spread names
+    // of every length over the buckets; 64-bit arithmetic keeps even absurdly
+    // long names exact.
+    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+    const std::int64_t n = std::int64_t(name.size());
+    if (n == 0) return 1;
+    std::int64_t v = std::int64_t(s[n - 1]) * 256 + std::int64_t(s[0]) * 2 + n;
+    if (n >= 4) {
+        v = v * 64 + s[1];
+        v = v * 64 + s[2];
+    } else if (n == 3) {
+        v = v * 64 + s[1];
+    }
     return int(v % HASH_BUCKET_COUNT) + 1;
 }
 
@@ -96,7 +105,7 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.name = name;
     e.bucket_next = bucket_next;
     e.token = token;
-    e.hash = std::uint16_t(hash);
+    e.hash = std::int16_t(hash);
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;

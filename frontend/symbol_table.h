@@ -3,7 +3,7 @@
 // Every name the compiler knows (keywords, built-ins, the user's variables,
 // constants, routines, types, namespaces) and every value the IL refers to
 // (literals, temporaries) is one SymbolEntry, numbered from 1 in creation
-// order. Names are found through chained hash buckets; visibility is
+// order. Names are found through 2003 chained hash buckets; visibility is
 // decided at lookup time, and a name is hidden when its file or routine ends
 // by unlinking it from its chain. Entries are never removed: the whole table
 // is handed to the executor after the last file.
@@ -57,7 +57,7 @@ struct SymbolEntry {
     int var_no;           // 12: ordinal of a parameter or private (from 0)
     int init_level;       // 13: initialization level, -1 = not known to be set
     int type;             // 14: symbol number of the declared type, 0 = none
-    std::uint16_t hash;   // 10: bucket 1..HASH_BUCKET_COUNT of `name`
+    std::int16_t hash;    // 10: bucket 1..2003 of `name`
     std::int16_t file_index;  // 6: ActiveFileIndex when created (at most MaxFileNumber)
     std::uint8_t length;  // 14, 23 or 5: how many of the elements exist
     std::uint8_t mode;    // 3: SymbolMode
@@ -114,11 +114,8 @@ private:
 extern SymbolStore SymbolTable;
 inline int SymbolCount() { return int(SymbolTable.size()) - 1; }
 
-// Enough buckets that the routines and globals of a program of a million
-// lines stay on short chains; a prime, which spreads the hash evenly.
-inline constexpr int HASH_BUCKET_COUNT = 65521;
-// HashBuckets[h], h = 1..HASH_BUCKET_COUNT: first symbol of chain h, or 0.
-// Slot 0 unused.
+inline constexpr int HASH_BUCKET_COUNT = 2003;
+// HashBuckets[h], h = 1..2003: first symbol of chain h, or 0. Slot 0 unused.
 extern std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets;
 
 // Number of the most recent 14- or 23-element entry (0 before the first).
@@ -159,7 +156,7 @@ extern std::vector<int> DuplicateGlobals;
 // between compilations, and frees the table once it is handed over).
 void InitSymbolTable();
 
-// Bucket 1..HASH_BUCKET_COUNT of a non-empty name.
+// Bucket 1..2003 of a non-empty name.
 int NameHash(std::string_view name);
 
 // Appends a 14-element entry and links it into the creation-order chain;
