@@ -1,7 +1,7 @@
 // The C library calls beyond ISO C that the run time uses, under their glibc
-// names on every host: unlocked stream calls, dropping a stream's buffered
-// output, and the thread-safe local time; and how its math functions report
-// an error.
+// names on every host: unlocked stream calls, reading up to a delimiter,
+// dropping a stream's buffered output, and the thread-safe local time; and
+// how its math functions report an error.
 #pragma once
 
 #include <cerrno>
@@ -9,6 +9,9 @@
 #include <ctime>
 
 #ifdef _WIN32
+#include <sys/types.h>
+
+#include <cstdlib>
 #include <cstring>  // strcasecmp
 
 inline int getc_unlocked(std::FILE* stream) { return _getc_nolock(stream); }
@@ -23,6 +26,26 @@ inline void __fpurge(std::FILE* stream) {
     stream->_cnt = 0;
 }
 inline std::tm* localtime_r(const std::time_t* time, std::tm* out) { return localtime_s(out, time) == 0 ? out : nullptr; }
+
+// Reads up to and with `delimiter` into *line, grown with realloc as needed
+// and NUL-terminated; the bytes read, or -1 at the end or on an error.
+inline ssize_t getdelim(char** line, std::size_t* room, int delimiter, std::FILE* stream) {
+    std::size_t n = 0;
+    for (int c; (c = _getc_nolock(stream)) != EOF;) {
+        if (n + 2 > *room) {
+            const std::size_t grown = *room ? *room * 2 : 128;
+            char* bigger = static_cast<char*>(std::realloc(*line, grown));
+            if (!bigger) return -1;
+            *line = bigger;
+            *room = grown;
+        }
+        (*line)[n++] = char(c);
+        if (c == delimiter) break;
+    }
+    if (n == 0) return -1;
+    (*line)[n] = '\0';
+    return ssize_t(n);
+}
 
 // MinGW's math functions do not all set errno (an overflow of exp does not),
 // so the floating-point exception flags report too, of the SSE unit and of
