@@ -11,9 +11,6 @@
 // program in CP866.
 #include "runtime/files.h"
 
-#include <stdio_ext.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -22,6 +19,7 @@
 
 #include "objects/failure.h"
 #include "objects/sequence_ops.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
