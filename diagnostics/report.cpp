@@ -316,6 +316,12 @@ void run_crash_routines_and_exit() {
 
 // ---- interfaces ------------------------------------------------------------------
 
+void ResetReport() {
+    CrashRoutineDepth = 0;
+    LastTraceFileLine.clear();
+    WritingReport = false;
+}
+
 void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
     report_with_traceback(message ? message : "", failed_variable, TypeCheckFailure);
 }

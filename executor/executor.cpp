@@ -822,3 +822,19 @@ SymbolRecord* routine_containing(const ILWord* instruction) {
     }
     return nullptr;
 }
+
+#ifdef VORLAN_STEP_BUDGET
+std::int64_t StepBudget = 0;
+#endif
+
+void reset_executor() {
+    CurrentInstruction = nullptr;
+    ExecutingFlag = false;
+    CountProfilingOn = true;
+    TracedLineNext = 0;
+    AnyLineTraced = false;
+    CurrentTracedLine = 0;
+    SpareAtom = 0;
+    RoutineIds.count = 0;
+    ExecutorCallStack = CallStack{};
+}

@@ -114,6 +114,14 @@ void init_allocator() {
     if (!init_object_region()) fail_out_of_memory();
 }
 
+void reset_allocator() {
+    reset_object_region();
+    class_list.fill(END_OF_LIST);
+    atom_list = END_OF_LIST;
+    cached_count = 0;
+    padding_mode = false;
+}
+
 void* allocate_block(std::size_t n) {
     std::size_t size = padding_mode ? n + 4 : n;
     if (size <= LARGEST_CLASS) {

@@ -23,13 +23,16 @@ namespace {
 constexpr std::uint64_t FIRST_EXTENT = 4096;
 
 std::uint64_t region_top = FIRST_EXTENT;  // offset of the first byte not yet given to the arena
+std::uint64_t region_size = 0;            // bytes reserved
+std::uint64_t region_cap = OBJECT_REGION_SIZE;
+unsigned arena_index = 0;
 int arena_flags = 0;
 
 void* extent_alloc(extent_hooks_t*, void* new_addr, std::size_t size, std::size_t alignment, bool* zero,
                    bool* commit, unsigned) {
     std::uint64_t start = (region_top + alignment - 1) & ~std::uint64_t(alignment - 1);
     char* p = object_region_base + start;
-    if ((new_addr != nullptr && new_addr != p) || start + size > OBJECT_REGION_SIZE) return nullptr;
+    if ((new_addr != nullptr && new_addr != p) || start + size > region_size) return nullptr;
     if (mprotect(p, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
     region_top = start + size;
     *zero = true;  // never handed out before
@@ -96,11 +99,30 @@ PageMove move_pages(void* from, void* to, std::size_t n) {
     return map_zeros(from, n) ? PageMove::Moved : PageMove::Broken;
 }
 
+std::uint64_t object_region_size() { return region_size; }
+
+void limit_object_region(std::uint64_t bytes) { region_cap = bytes; }
+
+void reset_object_region() {
+    char name[48];
+    std::snprintf(name, sizeof name, "arena.%u.reset", arena_index);
+    mallctl(name, nullptr, nullptr, nullptr, 0);
+}
+
 bool init_object_region() {
     static bool ready = false;
     if (ready) return true;
-    void* base = mmap(nullptr, OBJECT_REGION_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return false;
+    // An address-space limit (ulimit -v) refuses a large reservation even
+    // though the pages are not used: each half is tried in turn.
+    void* base = MAP_FAILED;
+    for (region_size = region_cap; region_size >= MIN_OBJECT_REGION_SIZE; region_size /= 2) {
+        base = mmap(nullptr, region_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base != MAP_FAILED) break;
+    }
+    if (base == MAP_FAILED) {
+        region_size = 0;
+        return false;
+    }
     object_region_base = static_cast<char*>(base);  // the arena's own metadata comes from the region too
 
     unsigned arena = 0;
@@ -108,10 +130,12 @@ bool init_object_region() {
     extent_hooks_t* hooks = &region_hooks;
     if (mprotect(object_region_base, FIRST_EXTENT, PROT_READ) != 0 ||
         mallctl("arenas.create", &arena, &arena_size, &hooks, sizeof hooks) != 0) {
-        munmap(base, OBJECT_REGION_SIZE);
+        munmap(base, region_size);
         object_region_base = nullptr;
+        region_size = 0;
         return false;
     }
+    arena_index = arena;
     arena_flags = MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
     // Pages of freed extents go back to the host within a second rather than
     // jemalloc's default ten: a sequence grown by copying leaves its old

@@ -8,6 +8,7 @@
 
 #include "executor/executor.h"
 #include "frontend/language.h"
+#include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/processes.h"
 #include "runtime/console.h"
@@ -24,9 +25,10 @@ constexpr MessagePair PressEnter{"\n\nPress Enter...\n", "\n\nНажмите Ent
 
 void to_stderr(const char* text) { WriteStream(stderr, text, std::char_traits<char>::length(text)); }
 
-// Ends the process with `code`; standard output that cannot be written out
-// fails a run that would otherwise succeed.
-[[noreturn]] void end_process(int code) { std::exit(FlushStandardOutput() || code != 0 ? code : 1); }
+// Ends the process with `code` through the failure primitive's end of the
+// process (which a fuzzer replaces to stay in the process); standard output
+// that cannot be written out fails a run that would otherwise succeed.
+[[noreturn]] void end_process(int code) { EndProcess(FlushStandardOutput() || code != 0 ? code : 1); }
 
 }  // namespace
 
