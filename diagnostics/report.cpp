@@ -215,7 +215,7 @@ void TracebackReport::call_chain(FrameCursor& frame) {
 }
 
 void TracebackReport::unavailable() {
-    std::fclose(f_);
+    close_report_stream(f_);
     to_stream(stderr, TracebackUnavailable.chosen());
     ExitProgram(1);
 }
@@ -242,7 +242,7 @@ void TracebackReport::write(const char* message, const SymbolRecord* failed_vari
     list_traced_lines(f_);
     to_stream(f_, "\n");
     for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_stream(f_, Settings.warnings[i]);
-    std::fclose(f_);
+    close_report_stream(f_);
     console(SeeFile.chosen());
     console(CrashFileName);
     console(" \n");
@@ -340,7 +340,7 @@ void FatalError(const char* message) {
             to_stream(f, LastTraceFileLine + "\n");
             if (console) to_stream(stderr, LastTraceFileLine + "\n");
         }
-        std::fclose(f);
+        close_report_stream(f);
     }
     run_crash_routines_and_exit();
 }

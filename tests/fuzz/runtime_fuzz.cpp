@@ -113,6 +113,7 @@ void ResetRunState() {
     BreakControl.break_ends_run = 1;
     BreakControl.interrupt_count = 0;
     BreakControl.break_pending = 0;
+    BreakControl.run_ending = false;
     LineInputBuffer = {};
     for (const char* name : {"vn.err", "vn.pro", "vn_crash.err"}) std::filesystem::remove(WorkDir / name);
     // The scratch folder as every program finds it: a.txt to read, the folder sub.
