@@ -727,6 +727,10 @@ op_SEQUENCE_CHECK:
 
     // ---- source lines: profiling counts and tracing ----
 op_STARTLINE: {
+    // Only traced or profiled code has this instruction: there the interrupt
+    // key ends the run before the next statement rather than at the loop's
+    // backward jump, so no further line runs or is traced.
+    if (interrupt_pending()) ServiceBreak();
     std::int32_t k = std::int32_t(pc[1]);
     const LineEntry& line = Lines.entries[k];
     if ((line.options & LINE_COUNT) && CountProfilingOn) count_line_execution(line);
