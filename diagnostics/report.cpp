@@ -316,6 +316,8 @@ void run_crash_routines_and_exit() {
 
 // ---- interfaces ------------------------------------------------------------------
 
+bool ReportBeingWritten() { return WritingReport; }
+
 void ResetReport() {
     CrashRoutineDepth = 0;
     LastTraceFileLine.clear();
