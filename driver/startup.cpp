@@ -103,12 +103,13 @@ void FrontEndMain() {
 
 void StartVnw(int argc, char** argv) {
     std::string word0 = ModuleFileName();
+    // The language first: a start-up that fails already speaks it.
+    ChooseLanguage();
     init_allocator();
     InitFileTable();
     CommandWords = {word0, word0};
     CommandWords.insert(CommandWords.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
     CompilerCommandLine = CommandWords;
-    ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
     ResetCompilerTables();
     FrontEndMain();

@@ -113,11 +113,22 @@ bool init_object_region() {
     static bool ready = false;
     if (ready) return true;
     // An address-space limit (ulimit -v) refuses a large reservation even
-    // though the pages are not used: each half is tried in turn.
+    // though the pages are not used: each half is tried in turn, and of the
+    // largest that fits half is taken, so that as much is left for the rest
+    // of the process (the compiler's tables, the libraries).
+    auto reserve = [](std::uint64_t bytes) {
+        return mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    };
     void* base = MAP_FAILED;
     for (region_size = region_cap; region_size >= MIN_OBJECT_REGION_SIZE; region_size /= 2) {
-        base = mmap(nullptr, region_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (base != MAP_FAILED) break;
+        base = reserve(region_size);
+        if (base == MAP_FAILED) continue;
+        if (region_size < region_cap && region_size / 2 >= MIN_OBJECT_REGION_SIZE) {
+            munmap(base, region_size);
+            region_size /= 2;
+            base = reserve(region_size);
+        }
+        break;
     }
     if (base == MAP_FAILED) {
         region_size = 0;

@@ -12,8 +12,9 @@ inline constexpr std::uint64_t OBJECT_REGION_SIZE = std::uint64_t(1) << 32;
 extern char* object_region_base;
 
 // Reserves the region and creates its heap; later calls do nothing. Where
-// the host limits the address space, the region is the largest power of two
-// up to 4 GiB that it grants (at least MIN_OBJECT_REGION_SIZE). False when
+// the host limits the address space so that 4 GiB cannot be had, the region
+// is half the largest power of two it grants (at least
+// MIN_OBJECT_REGION_SIZE), the rest being left to the process. False when
 // not even that or the heap could be had.
 bool init_object_region();
 inline constexpr std::uint64_t MIN_OBJECT_REGION_SIZE = std::uint64_t(1) << 24;

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Runs under a limit on the address space (ulimit -v): a small program runs,
+and running out of memory, in the program or in the compiler, is the
+system's message and exit code 1, never a crash.
+
+    memory_test.py <path to vnw>
+
+Sanitizer builds reserve far more address space than any limit here leaves,
+so there the test is skipped (exit code 77). Ends with the line "N passed,
+N failed"; the exit code is 1 when any case failed.
+"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+
+VNW = os.path.abspath(sys.argv[1])
+WAIT = 60
+MB = 1 << 20
+
+OUT_OF_MEMORY = {
+    "e": b"Your program has run out of memory.\nOne moment please...",
+    "r": "Ваша программа исчерпала доступную память.\nСекундочку, останавливаем...".encode("cp866"),
+}
+NO_REGION = {
+    "e": b"There is not enough memory to start: the object region could not be reserved.",
+    "r": "Недостаточно памяти для запуска: не удалось зарезервировать область объектов.".encode("cp866"),
+}
+
+
+def expect(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def run(program, limit_mb, language="e"):
+    """Runs the program under the limit; its exit code, standard output and
+    error, and vn.err (or None)."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "prog.vnw"), "w") as f:
+            f.write(program)
+        with open(os.path.join(folder, "language.er"), "w") as f:
+            f.write(language)
+        limit = limit_mb * MB
+        done = subprocess.run([VNW, "prog.vnw"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=WAIT,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        report = os.path.join(folder, "vn.err")
+        error_file = open(report, "rb").read() if os.path.exists(report) else None
+        return done.returncode, done.stdout, done.stderr, error_file
+
+
+def a_small_program_runs_under_two_gigabytes():
+    code, out, err, _ = run("? 1\n", 2048)
+    expect((code, out, err) == (0, b"1\n", b""), f"exit {code}, output {out!r}, error {err!r}")
+
+
+def the_program_running_out_of_memory_is_reported():
+    program = "sequence s\ns = {}\nwhile 1 do\n    s &= repeat(1, 1000000)\nend while\n"
+    for language in "er":
+        code, _, err, report = run(program, 300, language)
+        expect(code == 1, f"{language}: exit {code}")
+        expect(OUT_OF_MEMORY[language] in err, f"{language}: standard error held {err[:200]!r}")
+        expect(report is not None and OUT_OF_MEMORY[language] in report, f"{language}: vn.err held {report!r}")
+
+
+def the_compiler_running_out_of_memory_is_reported():
+    program = "".join(f'constant c{i} = "{"x" * 40}{i}"\n' for i in range(200000))
+    code, _, err, report = run(program, 60)
+    expect(code == 1, f"exit {code}, error {err[-300:]!r}")
+    expect(OUT_OF_MEMORY["e"] in err, f"standard error held {err[-300:]!r}")
+    expect(report is not None and OUT_OF_MEMORY["e"] in report, f"vn.err held {report!r}")
+
+
+def no_room_for_the_object_region_is_not_the_programs_use():
+    for language in "er":
+        code, out, err, _ = run("? 1\n", 20, language)
+        expect(code == 1 and out == b"", f"{language}: exit {code}, output {out!r}")
+        expect(NO_REGION[language] in err, f"{language}: standard error held {err!r}")
+        expect(OUT_OF_MEMORY[language] not in err, f"{language}: reported as the program's use: {err!r}")
+
+
+CASES = [
+    a_small_program_runs_under_two_gigabytes,
+    the_program_running_out_of_memory_is_reported,
+    the_compiler_running_out_of_memory_is_reported,
+    no_room_for_the_object_region_is_not_the_programs_use,
+]
+
+
+def main():
+    if "--sanitized" in sys.argv:
+        print("skipped: sanitizer build")
+        return 77
+    passed = failed = 0
+    for case in CASES:
+        try:
+            case()
+            passed += 1
+            print(f"ok   {case.__name__}")
+        except (AssertionError, subprocess.SubprocessError, OSError) as e:
+            failed += 1
+            print(f"FAIL {case.__name__}: {e}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
