@@ -79,11 +79,12 @@ std::filesystem::path WorkDir;
 // programs never touch machine memory, so a processor fault is the run
 // time's own: the machine-exception handlers, which would turn it into a
 // report, are left out, and the fault reaches the sanitizer (or kills the
-// replay's child).
+// replay's child). So are the interrupt key's handlers, which would take
+// the alarm and the end signals from the fuzzer (its time limit, its stop).
 void SetUp() {
     InstallFailureReport();
     InstallServices();
-    Services.install_interrupt_handlers = InstallInterruptKey;
+    Services.install_interrupt_handlers = [] {};
     limit_object_region(REGION_BYTES);
     init_allocator();
     InitFileTable();
