@@ -212,6 +212,11 @@ void* reallocate_block(void* p, std::size_t n) {
             size = block_heap->size(moved);
         }
     }
+    // A large block grows where it stands when the room after it is free
+    // (the block last made, say): the old block and a new one are then not
+    // both held while the elements move.
+    if (request > size && size >= LARGE_BLOCK && block_heap->expand && block_heap->expand(h, request + shift))
+        return p;
     void* q = allocate_block(request);
     std::size_t bytes = std::min(size - shift, request);
     if (source == h && block_heap == &region_heap) {

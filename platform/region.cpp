@@ -16,6 +16,14 @@
 
 char* object_region_base = nullptr;
 
+// jemalloc's options. Retaining keeps every range the arena got from the
+// region hook as a separate piece that is never joined with the one below:
+// a sequence grown step by step then leaves each old block's range unused
+// for the larger blocks after it, and append ran out at a sixth of the
+// region. Without it freed ranges are joined (the hook declines to give
+// them back, so they stay the arena's) and used again.
+extern "C" const char* malloc_conf = "retain:false";
+
 namespace {
 
 // The first page is never handed out, so no block sits at offset 0 and the
@@ -67,10 +75,11 @@ void* heap_allocate(std::size_t n) {
 void heap_free(void* p) { dallocx(p, arena_flags); }
 std::size_t heap_size(void* p) { return sallocx(p, arena_flags); }
 void* heap_resize(void* p, std::size_t n) { return rallocx(p, n ? n : 1, arena_flags); }
+bool heap_expand(void* p, std::size_t n) { return xallocx(p, n, 0, arena_flags) >= n; }
 
 }  // namespace
 
-const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
+const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize, heap_expand};
 
 namespace {
 

@@ -33,6 +33,9 @@ struct ObjectHeap {
     void (*free)(void* p);
     std::size_t (*size)(void* p);             // usable bytes of a block
     void* (*resize)(void* p, std::size_t n);  // may move; nullptr leaves p as it was
+    // Grows p to at least n bytes where it stands; false leaves it as it
+    // was. Null for a heap that cannot.
+    bool (*expand)(void* p, std::size_t n) = nullptr;
 };
 
 // A jemalloc arena whose extents come only from the object region. Blocks

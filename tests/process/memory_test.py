@@ -81,11 +81,32 @@ def no_room_for_the_object_region_is_not_the_programs_use():
         expect(OUT_OF_MEMORY[language] not in err, f"{language}: reported as the program's use: {err!r}")
 
 
+def last_count(out):
+    lines = out.split()
+    return int(lines[-1]) if lines else 0
+
+
+def a_sequence_grown_by_append_reaches_what_repeat_does():
+    # Both run out of memory in a region of about 128 MB; the growth of a
+    # sequence must not waste the room its earlier blocks leave.
+    appended = ("sequence s\ns = {}\nwhile 1 do\n    s = append(s, 0)\n"
+                "    if remainder(length(s), 1000000) = 0 then\n        printf(1, \"%d\\n\", length(s))\n"
+                "    end if\nend while\n")
+    repeated = ("sequence s\nfor n = 1000000 to 1000000000 by 1000000 do\n    s = {}\n"
+                "    s = repeat(0, n)\n    printf(1, \"%d\\n\", n)\nend for\n")
+    code_a, out_a, _, _ = run(appended, 300)
+    code_r, out_r, _, _ = run(repeated, 300)
+    expect(code_a == 1 and code_r == 1, f"exit codes {code_a} and {code_r}")
+    expect(last_count(out_a) >= last_count(out_r),
+           f"append reached {last_count(out_a)} elements, repeat {last_count(out_r)}")
+
+
 CASES = [
     a_small_program_runs_under_two_gigabytes,
     the_program_running_out_of_memory_is_reported,
     the_compiler_running_out_of_memory_is_reported,
     no_room_for_the_object_region_is_not_the_programs_use,
+    a_sequence_grown_by_append_reaches_what_repeat_does,
 ]
 
 
