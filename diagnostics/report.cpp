@@ -14,6 +14,7 @@
 #include "objects/failure.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "runtime/console.h"
 #include "runtime/exit.h"
 #include "runtime/files.h"
@@ -133,11 +134,15 @@ void list_traced_lines(std::FILE* f) {
     to_stream(f, "\n");
 }
 
+// The line that follows the console part of a report whose file could not be created.
+void report_file_lost() { to_stream(stderr, format("%s%s\n", CantCreateFile.chosen(), CrashFileName)); }
+
 // ---- the report with traceback ------------------------------------------------
 
 class TracebackReport {
 public:
     // Console output is suppressed while a crash message stands in for it.
+    // Without a report file (it could not be created) only the console part is written.
     explicit TracebackReport(std::FILE* f) : f_(f), console_(CrashMessage.empty()) {}
 
     [[noreturn]] void write(const char* message, const SymbolRecord* failed_variable,
@@ -150,9 +155,12 @@ private:
     void console(const std::string& text) {
         if (console_) to_stream(stderr, text);
     }
+    void to_file(const std::string& text) {
+        if (f_) to_stream(f_, text);
+    }
     void both(const std::string& text) {
         console(text);
-        to_stream(f_, text);
+        to_file(text);
     }
     // The location line of the activation's instruction; false when it maps to no line.
     bool location(const FrameCursor& frame);
@@ -170,11 +178,11 @@ bool TracebackReport::location(const FrameCursor& frame) {
     unsigned number = line.line_number;
     if (routine == TopLevelRecord) {
         console(format(TopLevelLocationConsole, file, number));
-        to_stream(f_, format(TopLevelLocationFile, file, number));
+        to_file(format(TopLevelLocationFile, file, number));
     } else {
         const char* kind = kind_word(routine).chosen();
         console(format(RoutineLocationConsole.chosen(), file, number, kind, routine->name));
-        to_stream(f_, format(RoutineLocationFile.chosen(), file, number, kind, routine->name));
+        to_file(format(RoutineLocationFile.chosen(), file, number, kind, routine->name));
     }
     return true;
 }
@@ -185,8 +193,9 @@ void TracebackReport::failed_value(const SymbolRecord* variable, const MessagePa
     if (console_)
         DisplayVariable({OutputTarget::STREAM, stderr, nullptr}, variable->value, FAILED_VALUE_LINES,
                         FAILED_VALUE_WIDTH, 0, false);
-    DisplayVariable({OutputTarget::STREAM, f_, nullptr}, variable->value, FAILED_VALUE_LINES, FAILED_VALUE_WIDTH,
-                    0, false);
+    if (f_)
+        DisplayVariable({OutputTarget::STREAM, f_, nullptr}, variable->value, FAILED_VALUE_LINES,
+                        FAILED_VALUE_WIDTH, 0, false);
 }
 
 // Steps out frame by frame; each caller is shown with the values of its own
@@ -203,10 +212,10 @@ void TracebackReport::call_chain(FrameCursor& frame) {
         if (levels < REPORTED_LEVELS) {
             ++levels;
             console(CalledFromConsole.chosen());
-            to_stream(f_, CalledFromFile.chosen());
+            to_file(CalledFromFile.chosen());
             if (!location(frame)) unavailable();
             both(" \n");
-            list_privates(f_, frame);
+            if (f_) list_privates(f_, frame);
         } else {
             ++skipped;
         }
@@ -215,7 +224,7 @@ void TracebackReport::call_chain(FrameCursor& frame) {
 }
 
 void TracebackReport::unavailable() {
-    close_report_stream(f_);
+    if (f_) close_report_stream(f_);
     to_stream(stderr, TracebackUnavailable.chosen());
     ExitProgram(1);
 }
@@ -232,16 +241,21 @@ void TracebackReport::write(const char* message, const SymbolRecord* failed_vari
     } else {
         console("\n");
         console(message);
-        to_stream(f_, format("\n%s", message));
+        to_file(format("\n%s", message));
     }
     both(" \n");
+    if (!f_) {
+        call_chain(frame);
+        report_file_lost();
+        ExitProgram(1);
+    }
     std::fflush(f_);
     list_privates(f_, frame);
     call_chain(frame);
     list_top_level_variables(f_);
     list_traced_lines(f_);
-    to_stream(f_, "\n");
-    for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_stream(f_, Settings.warnings[i]);
+    to_file("\n");
+    for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_file(Settings.warnings[i]);
     close_report_stream(f_);
     console(SeeFile.chosen());
     console(CrashFileName);
@@ -267,7 +281,7 @@ void begin_report(const char* message) {
 // with crash_file is opened as it names it (a link there is its own choice).
 std::FILE* open_report_file() {
     bool own_name = std::strcmp(CrashFileName, "vn.err") == 0 || std::strcmp(CrashFileName, "vn_crash.err") == 0;
-    return own_name ? create_report_stream(CrashFileName) : std::fopen(CrashFileName, "wb");
+    return own_name ? create_report_stream(CrashFileName) : host_text_stream(std::fopen(CrashFileName, "wb"));
 }
 
 [[noreturn]] void report_with_traceback(const char* message, const SymbolRecord* failed_variable,
@@ -278,10 +292,8 @@ std::FILE* open_report_file() {
         to_stream(stderr, CrashMessage);
     }
     std::FILE* f = open_report_file();
-    if (!f) {
-        if (*CrashFileName) to_stream(stderr, format("%s%s\n", CantCreateFile.chosen(), CrashFileName));
-        ExitProgram(1);
-    }
+    // An empty name (crash_file("")) asks for no report at all.
+    if (!f && !*CrashFileName) ExitProgram(1);
     TracebackReport(f).write(message, failed_variable, type_check_prefix);
 }
 
@@ -343,6 +355,8 @@ void FatalError(const char* message) {
             if (console) to_stream(stderr, LastTraceFileLine + "\n");
         }
         close_report_stream(f);
+    } else if (*CrashFileName) {
+        report_file_lost();
     }
     run_crash_routines_and_exit();
 }

@@ -1,4 +1,5 @@
-// The trace file "ctrace.out": fixed records of 77 characters and CR LF,
+// The trace file "ctrace.out": fixed records of 77 bytes and CR LF (77
+// characters of CP866; fewer where a UTF-8 locale's letters take two bytes),
 // kept circular. After the newest line comes an end marker, which the next
 // line overwrites; after 500 lines writing starts again at the top, so the
 // file holds the newest lines, the end marker and then the older lines.
@@ -12,11 +13,13 @@
 #include "frontend/language.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/signals.h"
 
 namespace {
 
-constexpr int RECORD_BYTES = 79;  // "%-77.77s\r\n"
+constexpr int TEXT_BYTES = 77;
+constexpr int RECORD_BYTES = TEXT_BYTES + 2;  // and CR LF
 constexpr int LINES_BEFORE_WRAP = 500;
 constexpr int END_MARKER_RECORDS = 5;  // empty, the marker, three empty
 constexpr MessagePair EndMarker{"=== THE END ===", "===  КОНЕЦ  ==="_cp866};
@@ -25,7 +28,17 @@ std::FILE* TraceFile = nullptr;
 bool TraceFileOpened = false;  // the open was tried
 int RecordCount = 0;           // lines written since the last wrap
 
-void WriteRecord(const char* text) { std::fprintf(TraceFile, "%-77.77s\r\n", text); }
+// The record holds as many characters of `text` as take at most 77 bytes in
+// the file (the host's text), then blanks up to 77 bytes.
+void WriteRecord(const char* text) {
+    int kept = 0, bytes = 0;
+    for (; text[kept]; ++kept) {
+        int more = int(host_text_length(text + kept, 1));
+        if (bytes + more > TEXT_BYTES) break;
+        bytes += more;
+    }
+    std::fprintf(TraceFile, "%.*s%*s\r\n", kept, text, TEXT_BYTES - bytes, "");
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Start-up of vnw in its fixed order: command line, run-time services,
-// language, platform settings, the compiler's tables, then the main file,
-// compilation and the hand-over to the executor.
+// Start-up of vnw in its fixed order: the host's text, command line, run-time
+// services, language, platform settings, the compiler's tables, then the main
+// file, compilation and the hand-over to the executor.
 #include "driver/startup.h"
 
 #include <climits>
@@ -10,6 +10,7 @@
 #include "compiler/handover_build.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "driver/options.h"
 #include "frontend/compile_errors.h"
 #include "frontend/messages.h"
 #include "frontend/source_files.h"
@@ -18,19 +19,21 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/host_text.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 
 void ChooseLanguage(const char* file) {
-    int first = -1;
     // Anything but a regular file counts as absent; a FIFO is not opened, as
-    // that would wait for a writer.
+    // that would wait for a writer. Without the file the locale decides.
     std::FILE* f = name_kind(file) == NameKind::RegularFile ? std::fopen(file, "rb") : nullptr;
-    if (f) {
-        first = std::fgetc(f);
-        std::fclose(f);
+    if (!f) {
+        UiLanguage = MessagesLocale().starts_with("ru") ? 2 : 1;
+        return;
     }
+    int first = std::fgetc(f);
+    std::fclose(f);
     UiLanguage = first == 'r' ? 2 : 1;
 }
 
@@ -102,15 +105,17 @@ void FrontEndMain() {
 }
 
 void StartVnw(int argc, char** argv) {
-    std::string word0 = ModuleFileName();
+    set_up_host_text();
+    std::string word0 = from_host_text(ModuleFileName());
     // The language first: a start-up that fails already speaks it.
     ChooseLanguage();
     init_allocator();
     InitFileTable();
     CommandWords = {word0, word0};
-    CommandWords.insert(CommandWords.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
+    for (int i = 1; i < argc; ++i) CommandWords.push_back(from_host_text(argv[i]));
     CompilerCommandLine = CommandWords;
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
+    if (argc > 1) RunOption(argv[1]);
     ResetCompilerTables();
     FrontEndMain();
 }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Chooses UiLanguage from the first byte of `file` ('r' is Russian).
+// Chooses UiLanguage from the first byte of `file` ('r' is Russian); when
+// there is no such file, Russian when the messages' locale begins with "ru".
 void ChooseLanguage(const char* file = "language.er");
 
 // Shows the banner and the prompt, reads the main file's name and returns it
@@ -25,6 +26,6 @@ void CompileProgram(const std::string& main_file);
 // program and hands it to the executor; never returns.
 [[noreturn]] void FrontEndMain();
 
-// The whole start-up in its fixed order, from the process arguments; never
-// returns.
+// The whole start-up in its fixed order, from the process arguments (a first
+// word may be one of vnw's options instead of the main file); never returns.
 [[noreturn]] void StartVnw(int argc, char** argv);

@@ -58,9 +58,10 @@ void ReportCompileErrorText(const std::string& text) {
     std::string report = SourceFileNames.empty()
                              ? text
                              : FormatText("%.99s:%d\n%s\n", ActiveFileName().c_str(), FileLineNo, text.c_str());
-    int error_file = CreateErrorFile();
+    // The screen first, so that the error is seen even when vn.err cannot be created.
     Put(ScreenFile, report);
     ShowErrorLine(ScreenFile);
+    int error_file = CreateErrorFile();
     Put(error_file, report);
     ShowErrorLine(error_file);
     PrintWarnings(error_file);

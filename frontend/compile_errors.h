@@ -66,7 +66,7 @@ void ShowErrorLine(int file);
 
 // Opens vn.err for writing through open() and returns its file number; when
 // that fails shows message 19 and the name and ends the process with exit
-// code 1 at once.
+// code 1 at once (the error it was to hold is on the screen already).
 int CreateErrorFile();
 
 // Ends a run that stops before the hand-over: shows the warnings, waits for

@@ -15,7 +15,7 @@ const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
     /*  3 */ {"", ""},
     /*  4 */ {"", ""},
     /*  5 */ {"", ""},
-    /*  6 */ {"for 32-bit Windows.\n", "для 32-разрядной Windows.\n"_cp866},
+    /*  6 */ {"for Linux.\n", "для Linux.\n"_cp866},
     /*  7 */ {"", ""},
     /*  8 */ {"This program is built from source code provided by the Vorlan project;\n"
               "that source code has been changed since it was provided.\n",
@@ -123,6 +123,7 @@ const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
     /* 90 */ {"unknown command", "такой команды в языке нет"_cp866},
     /* 91 */ {"Can't open %s\n", "Не могу открыть %s\n"_cp866},
     /* 92 */ {"\nPress Enter\n", "\nНажмите Enter\n"_cp866},
+    /* 93 */ {"this character is not in code page 866", "этого символа нет в кодовой странице 866"_cp866},
 };
 
 const MessagePair ProfileMixWarning = {"can't mix profile and profile_time",

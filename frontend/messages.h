@@ -18,7 +18,7 @@
 inline constexpr const char VersionText[] = VORLAN_VERSION;
 
 // Highest message number of the catalogue (numbers count from 1).
-inline constexpr int LastMessageNumber = 92;
+inline constexpr int LastMessageNumber = 93;
 
 // Element n (1 .. LastMessageNumber) is message n; element 0 is unused.
 // Numbers this build never shows hold empty texts.
@@ -32,7 +32,7 @@ extern const MessagePair ProfileMixWarning;
 // start of its English text.
 enum MessageNumber : int {
     MsgBanner = 1,                  // Bilingual Vorlan Interpreter
-    MsgPlatformLine = 6,            // for 32-bit Windows.
+    MsgPlatformLine = 6,            // for Linux.
     MsgNoticeChanged = 8,           // This program is built from source code provided by the Vorlan project;
     MsgNotice2 = 9,                 // The Vorlan project
     MsgNotice3 = 10,                // The Vorlan project is not responsible for any damage caused by this...
@@ -113,6 +113,7 @@ enum MessageNumber : int {
     MsgUnknownCommand = 90,         // unknown command
     MsgCantOpenMain = 91,           // Can't open %s
     MsgPressEnterMain = 92,         // Press Enter
+    MsgNotInCodePage = 93,          // this character is not in code page 866
 };
 
 // A message number or a ready text. A text is held by reference: the

@@ -92,9 +92,15 @@ int ResolveMainFile(const std::string& typed_name) {
         if (c == '.') has_extension = true;
         else if (EndsDirectoryPart(c)) has_extension = false;
     }
-    if (!has_extension) name += DefaultExtension;
-    SourceFileNames.push_back(name);
-    int handle = OpenOnPath(name);
+    std::string with_extension = has_extension ? name : name + DefaultExtension;
+    SourceFileNames.push_back(with_extension);
+    int handle = OpenOnPath(with_extension);
+    if (handle < 0 && !has_extension) {
+        // A script without an extension, run by its #! line: the name as
+        // given, not looked for along PATH (where the host's own commands are).
+        handle = OpenWrittenName("", name);
+        if (handle >= 0) SourceFileNames[0] = name;
+    }
     if (handle >= 0) MainFileDir = DirectoryPart(SourceFileNames[0]);
     return handle;
 }

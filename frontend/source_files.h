@@ -56,7 +56,9 @@ inline constexpr int MaxFileNumber = 256;
 
 // Completes `typed_name` (the main file as given on the command line or at
 // the prompt) with DefaultExtension (platform/host.h) when it has no extension, makes it
-// file 1 and opens it with OpenOnPath. On success also sets MainFileDir.
+// file 1 and opens it with OpenOnPath; when that finds nothing, a name
+// without an extension is opened as given (a script run by its #! line),
+// without the PATH search. On success also sets MainFileDir.
 // Returns the file handle, or -1 when the file cannot be opened (the caller
 // then reports it with SourceFileNames[0]).
 int ResolveMainFile(const std::string& typed_name);

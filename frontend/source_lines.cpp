@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "frontend/compile_errors.h"
 #include "frontend/source_files.h"
 #include "frontend/source_reader.h"
 
@@ -53,10 +54,16 @@ void ResetLineState() {
 void LoadNextLine() {
     ++FileLineNo;
     ++RunningLineNo;
-    if (!ReadSourceLine(CurrentFileHandle, CurrentLineText)) CurrentLineText.assign(1, char(26));  // the end-of-file line
+    std::size_t lacking = std::string::npos;
+    if (!ReadSourceLine(CurrentFileHandle, CurrentLineText, &lacking))
+        CurrentLineText.assign(1, char(26));  // the end-of-file line
     ScanPos = 1;
     if (CurrentLineText.back() != '\n') CurrentLineText.push_back('\n');
     NoteSourceLine();
+    if (lacking != std::string::npos) {
+        ScanPos = int(lacking) + 2;  // the caret under that character, as after scanning it
+        ReportCompileError(MsgNotInCodePage);
+    }
 }
 
 void NoteSourceLine() {

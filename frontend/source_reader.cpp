@@ -18,7 +18,7 @@ struct SourceFile {
     std::string name;              // as given to OpenSourceFile, to open it again
     int file = -1;                 // its file number while it holds a slot, else -1
     std::int64_t resume_at = 0;    // where reading goes on once it is opened again
-    bool transcode = false;        // the file is UTF-8 text that CP866 can hold
+    bool transcode = false;        // the file is UTF-8 text
     bool at_start = true;          // no line read yet (a byte-order mark may follow)
 };
 
@@ -106,20 +106,12 @@ void TakeSlot(SourceFile& source) {
 
 // ---- UTF-8 sources ---------------------------------------------------------------------
 
-// The CP866 byte of a decoded character, -1 when the code page lacks it.
-// Cyrillic letters are looked up directly; the rest through the table.
-int Cp866Byte(char32_t c) {
-    if (c >= 0x0410 && c <= 0x043F) return int(c - 0x0410 + 0x80);
-    if (c >= 0x0440 && c <= 0x044F) return int(c - 0x0440 + 0xE0);
-    return cp866::from_unicode(c);
-}
-
 bool StartsWithByteOrderMark(const std::string& line) { return line.starts_with("\xEF\xBB\xBF"); }
 
-// True when the text (all that text mode reads of it) is UTF-8 with at least
-// one non-ASCII character, each of which CP866 holds. Lines end at LF, which
-// no UTF-8 sequence holds, so each line is checked on its own.
-bool IsTranscodableUtf8(int file) {
+// True when the text (all that text mode reads of it) is well-formed UTF-8
+// with at least one non-ASCII character. Lines end at LF, which no UTF-8
+// sequence holds, so each line is checked on its own.
+bool IsUtf8(int file) {
     bool first = true, non_ascii = false;
     std::string line;
     while (ReadLine(file, line)) {
@@ -133,7 +125,7 @@ bool IsTranscodableUtf8(int file) {
             }
             char32_t c = 0;
             std::size_t len = cp866::decode_utf8(line.data() + i, line.size() - i, c);
-            if (len == 0 || Cp866Byte(c) < 0) return false;
+            if (len == 0) return false;
             non_ascii = true;
             i += len;
         }
@@ -141,23 +133,49 @@ bool IsTranscodableUtf8(int file) {
     return non_ascii;
 }
 
-// Replaces each UTF-8 sequence of `line` by its CP866 byte. A sequence that
-// no longer decodes (the file changed after it was checked) stays as it is.
-void TranscodeLine(std::string& line) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        unsigned char b = static_cast<unsigned char>(line[i]);
-        char32_t c = 0;
-        std::size_t len = b < 0x80 ? 1 : cp866::decode_utf8(line.data() + i, line.size() - i, c);
-        int byte = len > 1 ? Cp866Byte(c) : -1;
-        if (byte < 0) {
-            line[out++] = line[i++];
-        } else {
-            line[out++] = char(byte);
-            i += len;
+// Where the comment of a line starts: its first "--" or "#!" outside a
+// string and a character constant, as the scanner reads them; the line's
+// length when it has none.
+std::size_t CommentStart(const std::string& line) {
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const char c = line[i], next = line[i + 1];
+        if (c == '"') {
+            for (++i; i < n && line[i] != '"'; ++i)
+                if (line[i] == '\\') ++i;
+        } else if (c == '\'') {
+            i += next == '\\' ? 3 : 2;  // the character (or escape) and the closing quote
+        } else if ((c == '-' && next == '-') || (c == '#' && next == '!')) {
+            return i;
         }
     }
+    return n;
+}
+
+// Replaces each UTF-8 sequence of `line` by its CP866 byte; a character the
+// code page lacks becomes '?'. Returns where the first such character outside
+// a comment stands in the line, npos when there is none. A sequence that no
+// longer decodes (the file changed after it was checked) stays as it is.
+std::size_t TranscodeLine(std::string& line) {
+    std::size_t out = 0, lacking = std::string::npos;
+    for (std::size_t i = 0; i < line.size();) {
+        int byte = -1;
+        std::size_t len = static_cast<unsigned char>(line[i]) < 0x80
+                              ? 0
+                              : cp866::decode_to_cp866(line.data() + i, line.size() - i, byte);
+        if (len == 0) {
+            line[out++] = line[i++];
+            continue;
+        }
+        if (byte < 0) {
+            if (lacking == std::string::npos) lacking = out;
+            byte = '?';
+        }
+        line[out++] = char(byte);
+        i += len;
+    }
     line.resize(out);
+    return lacking != std::string::npos && lacking < CommentStart(line) ? lacking : std::string::npos;
 }
 
 SourceFile* SourceOf(int handle) {
@@ -172,7 +190,7 @@ int OpenSourceFile(const std::string& name) {
     int file = OpenRegularText(name);
     if (file < 0) return -1;
     SourceFile source{true, name, file};
-    source.transcode = IsTranscodableUtf8(file);
+    source.transcode = IsUtf8(file);
     Seek(file, 0);
     std::size_t handle = 0;
     while (handle < sources.size() && sources[handle].in_use) ++handle;
@@ -181,7 +199,7 @@ int OpenSourceFile(const std::string& name) {
     return int(handle);
 }
 
-bool ReadSourceLine(int handle, std::string& line) {
+bool ReadSourceLine(int handle, std::string& line, std::size_t* lacking) {
     line.clear();
     SourceFile* source = SourceOf(handle);
     if (!source) return false;
@@ -189,7 +207,8 @@ bool ReadSourceLine(int handle, std::string& line) {
     if (!ReadLine(source->file, line)) return false;
     if (source->transcode) {
         if (source->at_start && StartsWithByteOrderMark(line)) line.erase(0, 3);
-        TranscodeLine(line);
+        std::size_t at = TranscodeLine(line);
+        if (lacking) *lacking = at;
     }
     source->at_start = false;
     // Only a file holding nothing but the byte-order mark leaves an empty line.

@@ -6,8 +6,8 @@
 //
 //     MessagePair{"not used", "не используется"_cp866}
 //
-// The same table converts at the terminal boundary and when a UTF-8 source
-// file is read.
+// The same table converts at the host boundary (platform/host_text.h), at the
+// terminal and when a UTF-8 source file is read.
 #pragma once
 
 #include <array>
@@ -47,12 +47,43 @@ constexpr char32_t to_unicode(unsigned char byte) {
 }
 
 // The CP866 byte for a Unicode character, or -1 when the code page lacks it.
+// The Cyrillic letters are found directly, the rest through the table.
 constexpr int from_unicode(char32_t c) {
     if (c < 0x80) return int(c);
+    if (c >= 0x0410 && c <= 0x043F) return int(c - 0x0410 + 0x80);
+    if (c >= 0x0440 && c <= 0x044F) return int(c - 0x0440 + 0xE0);
     for (std::size_t i = 0; i < kHighHalf.size(); ++i)
         if (kHighHalf[i] == c) return int(0x80 + i);
     return -1;
 }
+
+// Writes the UTF-8 form of `c` (below 0x10000) at `out`; returns its length.
+constexpr std::size_t encode_utf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+}
+
+// The UTF-8 form of each CP866 byte.
+struct Utf8Form {
+    char bytes[3];
+    unsigned char length;
+};
+inline constexpr std::array<Utf8Form, 256> kUtf8Forms = [] {
+    std::array<Utf8Form, 256> forms{};
+    for (int b = 0; b < 256; ++b) forms[b].length = (unsigned char)encode_utf8(to_unicode((unsigned char)b), forms[b].bytes);
+    return forms;
+}();
 
 // Decodes one UTF-8 sequence at s[0..n); returns its length (0 when the bytes
 // are not well-formed UTF-8) and stores the code point in `c`.
@@ -73,6 +104,17 @@ constexpr std::size_t decode_utf8(const Byte* s, std::size_t n, char32_t& c) {
     return len;
 }
 
+// Decodes the UTF-8 character at s[0..n) to CP866: returns its length (0 when
+// the bytes are not well-formed UTF-8) and stores its CP866 byte in `byte`,
+// or -1 when the code page lacks the character.
+template <typename Byte>
+constexpr std::size_t decode_to_cp866(const Byte* s, std::size_t n, int& byte) {
+    char32_t c = 0;
+    std::size_t len = decode_utf8(s, n, c);
+    byte = len ? from_unicode(c) : -1;
+    return len;
+}
+
 // A string literal carried as a template argument.
 template <std::size_t N>
 struct Utf8Literal {
@@ -90,9 +132,8 @@ consteval auto transcode() {
     std::size_t o = 0;
     const char* in = S.bytes;
     for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
-        char32_t c = 0;
-        std::size_t len = decode_utf8(in + i, sizeof(S.bytes) - 1 - i, c);
-        int byte = len ? from_unicode(c) : -1;
+        int byte = -1;
+        std::size_t len = decode_to_cp866(in + i, sizeof(S.bytes) - 1 - i, byte);
         if (byte < 0) throw "character not in code page 866";
         out[o++] = char(byte);
         i += len;

@@ -16,39 +16,19 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cp866.h"
+#include "platform/host_text.h"
 #include "platform/signals.h"
 
 // ---- file names ------------------------------------------------------------------
 
 std::string Cp866Spelling(const std::string& host_name) {
     std::string name;
-    for (std::size_t i = 0; i < host_name.size();) {
-        char32_t c = 0;
-        std::size_t len = cp866::decode_utf8(host_name.data() + i, host_name.size() - i, c);
-        int byte = len ? cp866::from_unicode(c) : -1;
-        if (byte < 0) return host_name;
-        name += char(byte);
-        i += len;
-    }
-    return name;
+    return append_cp866(name, host_name) ? name : host_name;
 }
 
 std::string HostSpelling(const std::string& name) {
     std::string host;
-    for (char byte : name) {
-        char32_t c = cp866::to_unicode(static_cast<unsigned char>(byte));
-        if (c < 0x80) {
-            host += char(c);
-        } else if (c < 0x800) {
-            host += char(0xC0 | (c >> 6));
-            host += char(0x80 | (c & 0x3F));
-        } else {
-            host += char(0xE0 | (c >> 12));
-            host += char(0x80 | ((c >> 6) & 0x3F));
-            host += char(0x80 | (c & 0x3F));
-        }
-    }
+    append_utf8(host, name);
     return host;
 }
 
@@ -96,7 +76,7 @@ std::FILE* create_unlinked_stream(const std::string& name) {
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, "w");
     if (!stream) close(fd);
-    return stream;
+    return host_text_stream(stream);
 }
 
 namespace {
@@ -120,8 +100,9 @@ std::FILE* create_report_stream(const std::string& name) {
     if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0) fd = open(temporary.c_str(), Create, 0666);
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, "w");
+    if (!stream) close(fd);
+    stream = stream ? host_text_stream(stream) : nullptr;
     if (!stream) {
-        close(fd);
         unlink(temporary.c_str());
         return nullptr;
     }

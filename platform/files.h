@@ -52,8 +52,9 @@ std::FILE* create_unlinked_stream(const std::string& name);
 // name beside `name` (created anew, never through a link) and renamed to
 // `name` by close_report_stream, so that a reader finds the old file or the
 // whole new one, and a link in the name's place is replaced, not followed.
-// The immediate end is held while it is open (platform/signals.h). nullptr
-// when it cannot be created.
+// Its text goes out as the host's (platform/host_text.h). The immediate
+// end is held while it is open (platform/signals.h). nullptr when it cannot
+// be created.
 std::FILE* create_report_stream(const std::string& name);
 // Closes `stream`; a stream of create_report_stream then takes its name.
 // False when its last bytes could not be written or it could not be renamed.

@@ -28,6 +28,12 @@ std::string ModuleFileName() {
     return n > 0 && n < ssize_t(sizeof path) ? std::string(path, n) : std::string("vnw");
 }
 
+std::string MessagesLocale() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    return "";
+}
+
 std::string FindInstallDir() {
     if (const char* dir = std::getenv("VLDIR")) return dir;
     // An installed vnw lives in <prefix>/bin beside <prefix>/share/vorlan; one

@@ -24,6 +24,11 @@ extern PlatformSettingsRecord PlatformSettings;
 // be read.
 std::string ModuleFileName();
 
+// The name of the locale that decides the language of messages: the first
+// of LC_ALL, LC_MESSAGES and LANG that is set and not empty, in the order
+// POSIX gives them; "" when none is.
+std::string MessagesLocale();
+
 // VLDIR when set, else the data directory that holds include/.
 std::string FindInstallDir();
 

@@ -32,6 +32,7 @@
 #undef cursor_visible
 
 #include "platform/cp866.h"
+#include "platform/host_text.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ struct Console {
     termios saved{};
     bool stdout_tty = false;
     bool stdin_tty = false;
+    bool stderr_tty = false;
     bool utf8 = false;
     bool terminfo = false;
     Capabilities cap;
@@ -158,17 +160,13 @@ void PutGlyph(unsigned char byte) {
         C.out += byte < 0x20 || byte == 0x7F ? (byte == 0 ? ' ' : '?') : char(byte);
         return;
     }
-    char32_t c = byte < 0x20 ? ControlGlyphs[byte] : byte == 0x7F ? DeleteGlyph : cp866::to_unicode(byte);
-    if (c < 0x80) {
-        C.out += char(c);
-    } else if (c < 0x800) {
-        C.out += char(0xC0 | (c >> 6));
-        C.out += char(0x80 | (c & 0x3F));
-    } else {
-        C.out += char(0xE0 | (c >> 12));
-        C.out += char(0x80 | ((c >> 6) & 0x3F));
-        C.out += char(0x80 | (c & 0x3F));
+    if (byte >= 0x20 && byte != 0x7F) {
+        const cp866::Utf8Form& form = cp866::kUtf8Forms[byte];
+        C.out.append(form.bytes, form.length);
+        return;
     }
+    char glyph[3];
+    C.out.append(glyph, cp866::encode_utf8(byte < 0x20 ? ControlGlyphs[byte] : DeleteGlyph, glyph));
 }
 
 bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == C.shown; }
@@ -332,17 +330,6 @@ bool QueryCursor(int& line, int& column) {
     return true;
 }
 
-bool Utf8Locale() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (!v || !*v) continue;
-        std::string s(v);
-        for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
-    }
-    return false;
-}
-
 bool LoadTerminfo(const char* type, int fd) {
     int error = 0;
     if (setupterm(type, fd, &error) != 0) return false;
@@ -406,7 +393,8 @@ bool OpenTerminal() {
     SignalSaved = C.saved;
     C.stdout_tty = isatty(STDOUT_FILENO);
     C.stdin_tty = isatty(STDIN_FILENO);
-    C.utf8 = Utf8Locale();
+    C.stderr_tty = isatty(STDERR_FILENO);
+    C.utf8 = host_text_utf8();
     PrepareRestoreTexts();
     InstallSignalHandlers();
     Engaged = 1;
@@ -476,6 +464,7 @@ bool console_stdout_is_terminal() {
 bool console_stdin_is_terminal() {
     return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdin_tty);
 }
+bool console_takes_stderr() { return C.device != ConsoleDevice::TERMINAL || C.stderr_tty; }
 
 bool console_terminal_size(int& rows, int& columns) {
     TerminalSize(rows, columns);
@@ -645,7 +634,7 @@ bool console_follow_resize() {
 }
 
 void console_echo_text(const char* bytes, std::size_t n) {
-    if (C.device == ConsoleDevice::STREAMS || C.device == ConsoleDevice::DETACHED) std::fwrite(bytes, 1, n, stderr);
+    if (C.device == ConsoleDevice::STREAMS || C.device == ConsoleDevice::DETACHED) write_host_text(stderr, bytes, n);
 }
 
 void console_flush() {

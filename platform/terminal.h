@@ -6,9 +6,9 @@
 // is the terminal's ordinary screen, so a program's output stays in the
 // terminal's scrollback; any other buffer is shown on the terminal's
 // alternate screen. Bytes are code page 866, shown as their Unicode
-// characters on a UTF-8 terminal; attributes are PC colours (foreground in
-// the low 4 bits, background in the next 4; 0x07 is the terminal's own
-// default colours).
+// characters when the host's text is UTF-8 (platform/host_text.h);
+// attributes are PC colours (foreground in the low 4 bits, background in the
+// next 4; 0x07 is the terminal's own default colours).
 //
 // Without a terminal (no /dev/tty, or none of the standard streams is one)
 // the screens are kept but not shown: console text goes to standard error as
@@ -67,6 +67,10 @@ ConsoleDevice console_device();
 // one; true on a detached console, whose input is what console_unread gave).
 bool console_stdout_is_terminal();
 bool console_stdin_is_terminal();
+// Whether text for standard error is the console's: always, except when a
+// terminal is open and standard error is not it (redirected, the text goes
+// there; the screen stays on the terminal).
+bool console_takes_stderr();
 // The terminal's current size, or 80 by 25 without one; false when no terminal.
 bool console_terminal_size(int& rows, int& columns);
 

@@ -14,6 +14,7 @@
 
 #include "objects/failure.h"
 #include "platform/cp866.h"
+#include "platform/host_text.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 #include "runtime/machine_arguments.h"
@@ -22,7 +23,7 @@ namespace {
 // Nothing set up, column 1, wrapping, a write at the end of each call, the
 // main screen, white on black.
 constexpr ConsoleStateRecord InitialConsoleState = {
-    false, nullptr, nullptr, nullptr, nullptr, false, false, 1, true, {}, 0, true, 1, DEFAULT_ATTRIBUTE,
+    false, nullptr, nullptr, nullptr, nullptr, false, false, false, 1, true, {}, 0, true, 1, DEFAULT_ATTRIBUTE,
 };
 }  // namespace
 
@@ -118,6 +119,7 @@ void EnsureConsole() {
     S.variable_screen = console_new_screen();
     S.stdout_is_console = console_stdout_is_terminal();
     S.stdin_is_console = console_stdin_is_terminal();
+    S.stderr_is_console = console_takes_stderr();
     S.screen_state = 1;
     RefreshVideoConfig();
 }
@@ -192,10 +194,9 @@ void ShowTraceScreen(ScreenBuffer* screen) {
 }
 
 bool IsConsoleStream(std::FILE* stream) {
-    if (stream == stderr) return true;
-    if (stream != stdout) return false;
+    if (stream != stdout && stream != stderr) return false;
     EnsureConsole();
-    return S.stdout_is_console;
+    return stream == stdout ? S.stdout_is_console : S.stderr_is_console;
 }
 
 void ResetConsole() {
@@ -233,6 +234,7 @@ bool WriteStream(std::FILE* stream, const char* bytes, std::size_t n) {
         WriteText(bytes, n);
         return true;
     }
+    if (stream == stdout || stream == stderr) return write_host_text(stream, bytes, n);
     return fwrite_unlocked(bytes, 1, n, stream) == n;
 }
 

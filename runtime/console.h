@@ -21,6 +21,7 @@ struct ConsoleStateRecord {
     ScreenBuffer* variable_screen;
     bool stdout_is_console;         // standard output is the console's terminal
     bool stdin_is_console;          // standard input is the console's terminal
+    bool stderr_is_console;         // standard error's text is the console's (console_takes_stderr)
     int column;                     // the cursor column as this layer counts it, 1-based
     bool wrap;                      // long lines continue on the next line (else are cut)
     char line_buffer[LINE_BUFFER_SIZE];  // the current line not yet written
@@ -60,8 +61,9 @@ void ShowMainScreen();
 // Shows one of the tracer's screens (screen_state becomes 2).
 void ShowTraceScreen(ScreenBuffer* screen);
 
-// Where text for a standard stream goes: true for standard error, and for
-// standard output while it is the console; such text is written by WriteText.
+// Where text for a standard stream goes: true for standard error unless a
+// terminal is open and standard error is not it, and for standard output
+// while it is the console; such text is written by WriteText.
 bool IsConsoleStream(std::FILE* stream);
 
 // ---- built-ins ------------------------------------------------------------------

@@ -2,8 +2,10 @@
 //
 // Streams are the C library's; text mode is ours: reading a text stream
 // drops carriage returns and stops at byte 26, writing passes bytes as they
-// are. Two one-entry caches remember the slot last read and the slot last
-// written, so a loop of getc or puts on one file skips the number check.
+// are. Standard input, output and error carry the host's text
+// (platform/host_text.h); every other file keeps its bytes. Two one-entry
+// caches remember the slot last read and the slot last written, so a loop of
+// getc or puts on one file skips the number check.
 // Names go to the host in the program's CP866 spelling or in the host's
 // UTF-8 one (Spellings below); names that come from the host are given to the
 // program in CP866.
@@ -22,6 +24,7 @@
 #include "objects/sequence_ops.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "runtime/console.h"
 #include "runtime/keyboard.h"
 #include "runtime/machine_arguments.h"
@@ -93,11 +96,14 @@ constexpr std::size_t LINE_BUFFER = 1040;
 
 // The next byte of a slot's stream under its text rules, or EOF. Byte 26 is
 // pushed back so that every later read of a text stream ends there too.
+// Standard input read in text mode is the host's text.
 inline int ReadByte(FileSlot& slot) {
     if (slot.stream == stdin && StdinIsConsole()) return ReadConsoleChar();  // the line editor
-    int c = getc_unlocked(slot.stream);
-    if (!slot.text) return c;
-    while (c == '\r') c = getc_unlocked(slot.stream);
+    if (!slot.text) return getc_unlocked(slot.stream);
+    const bool host = slot.stream == stdin;
+    int c;
+    do c = host ? read_host_char(slot.stream) : getc_unlocked(slot.stream);
+    while (c == '\r');
     if (c == 26) {
         std::ungetc(c, slot.stream);
         return EOF;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/host_text.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int IGNORED = -2;       // a key that gives no code
 constexpr int FOLLOW_MS = 50;     // the longest gap inside one key's bytes
 constexpr int TRACE_POLL_MS = 8000;
-constexpr int EDIT_COLUMN_LIMIT = 79;
 constexpr unsigned BREAK_GRACE_SECONDS = 1;  // for the run to reach a key read or an output
 
 struct KeyRow {
@@ -129,9 +129,8 @@ int Utf8Key(int first) {
         if (b < 0) return IGNORED;
         bytes[i] = static_cast<unsigned char>(b);
     }
-    char32_t c;
-    if (cp866::decode_utf8(bytes, length, c) != length) return IGNORED;
-    int byte = cp866::from_unicode(c);
+    int byte = -1;
+    if (cp866::decode_to_cp866(bytes, length, byte) != length) return IGNORED;
     return byte > 0 ? byte : IGNORED;
 }
 
@@ -183,6 +182,11 @@ void EditLine() {
             break;
         }
         if (key == KEY_ENTER || key == '\n' || key == KEY_KEYPAD_ENTER) break;
+        if (key == KEY_CTRL_D && line.length == 0) {
+            // At the start of a line it ends the input, as Ctrl+Z and Enter do.
+            line.text[line.length++] = char(KEY_CTRL_Z);
+            break;
+        }
         if (key == KEY_BACKSPACE || key == KEY_LEFT) {
             if (column <= start) continue;
             --column;
@@ -190,7 +194,8 @@ void EditLine() {
             console_set_cursor(s, s->cursor_line, column - 1);
             line.length = column - start;
         } else if (key >= KEY_CTRL_Z && key <= 255) {
-            if (column >= EDIT_COLUMN_LIMIT) continue;
+            // One screen line: typing stops at the terminal's last column.
+            if (column >= s->columns || line.length >= int(sizeof line.text) - 1) continue;
             show(char(key));
             line.text[line.length++] = char(key);
             ++column;
@@ -246,7 +251,7 @@ int ReadConsoleChar() {
     if (!ConsoleState.stdin_is_console) {
         std::fflush(stdout);
         int c;
-        do c = std::getc(stdin);
+        do c = read_host_char(stdin);
         while (c == '\r');
         return c == EOF || c == KEY_CTRL_Z ? -1 : c;
     }

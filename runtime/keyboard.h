@@ -14,6 +14,7 @@
 #include "objects/object.h"
 
 inline constexpr int NO_KEY = -1;
+inline constexpr int KEY_CTRL_D = 4;
 inline constexpr int KEY_BACKSPACE = 8;
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_CTRL_Z = 26;
@@ -31,8 +32,10 @@ extern bool TracerActive;
 
 // The next byte of standard input when it is the terminal: a line is read
 // with the line editor when none is pending, then its bytes one by one and a
-// line feed; Ctrl+Z in the line reads as -1 (end of file). Without the
-// terminal the byte comes from the standard input stream.
+// line feed; Ctrl+Z in the line reads as -1 (end of file), and Ctrl+D at the
+// start of a line gives the line Ctrl+Z and Enter give. Typing stops at the
+// terminal's last column. Without the terminal the byte comes from the
+// standard input stream.
 int ReadConsoleChar();
 // Whether standard input is the console's terminal (reads of file 0 then
 // come from ReadConsoleChar).

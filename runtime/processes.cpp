@@ -3,7 +3,6 @@
 // own command line.
 #include "runtime/processes.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "objects/failure.h"
 #include "platform/command_line.h"
 #include "platform/cp866.h"
+#include "platform/host_text.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"
 #include "runtime/console.h"
@@ -99,8 +99,11 @@ object rt_getenv(object name) {
     // No variable has a NUL in its name; looking up the part before it
     // would answer for another variable.
     if (bytes.find('\0') != std::string::npos) return -1;
-    const char* value = EnvironmentValue(bytes.c_str());
-    return value == nullptr ? -1 : BytesToSequence(value, std::strlen(value));
+    // Names and values are the host's text.
+    const char* value = EnvironmentValue(to_host_text(bytes).c_str());
+    if (value == nullptr) return -1;
+    const std::string text = from_host_text(value);
+    return BytesToSequence(text.data(), text.size());
 }
 
 void rt_system(object command, object mode) {

@@ -9,7 +9,9 @@ name say how to run it and what to expect; each is optional:
   <name>.argv     the whole command line after vnw, one word per line, in
                   place of the file name and <name>.args (empty: no words)
   <name>.lang     copied to language.er (its first byte 'r' selects Russian)
-  <name>.env      NAME=value lines added to the environment
+  <name>.env      NAME=value lines added to the environment; the locale
+                  variables (LANG, LC_*) are not inherited, so a test runs in
+                  the C locale unless these lines set another
   <name>.stdout   expected standard output, byte for byte (default: empty)
   <name>.stderr   expected standard error, byte for byte (default: empty)
   <name>.vn.err   expected bytes of vn.err (default: vn.err must not exist)
@@ -64,8 +66,8 @@ def main():
         args = [a for a in (read(stem + ".args", b"").decode().splitlines()) if a]
         argv = read(stem + ".argv")
         words = [file] + args if argv is None else [a for a in argv.decode().splitlines() if a]
-        env = dict(os.environ)
-        env.pop("VLINC", None)
+        env = {key: value for key, value in os.environ.items()
+               if key != "VLINC" and key != "LANG" and not key.startswith("LC_")}
         for line in read(stem + ".env", b"").decode().splitlines():
             if "=" in line:
                 key, value = line.split("=", 1)

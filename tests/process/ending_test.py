@@ -14,13 +14,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
+
 VNW = os.path.abspath(sys.argv[1])
 WAIT = 20  # seconds for any run to end
-
-
-def expect(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def start(folder, program, **options):
@@ -125,17 +123,7 @@ CASES = [
 
 
 def main():
-    passed = failed = 0
-    for case in CASES:
-        try:
-            case()
-            passed += 1
-            print(f"ok   {case.__name__}")
-        except (AssertionError, subprocess.SubprocessError, OSError) as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases(CASES)
 
 
 if __name__ == "__main__":

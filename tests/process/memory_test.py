@@ -43,8 +43,10 @@ def run(program, limit_mb, language="e"):
         with open(os.path.join(folder, "language.er"), "w") as f:
             f.write(language)
         limit = limit_mb * MB
-        done = subprocess.run([VNW, "prog.vnw"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=WAIT,
+        # The C locale: messages come in code page 866, as the system holds them.
+        env = dict(os.environ, LC_ALL="C")
+        done = subprocess.run([VNW, "prog.vnw"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=WAIT,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
         report = os.path.join(folder, "vn.err")
         error_file = open(report, "rb").read() if os.path.exists(report) else None

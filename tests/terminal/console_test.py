@@ -2,7 +2,7 @@
 """Console and keyboard tests in a real terminal.
 
 Each case runs vnw on a small program inside tmux (a private server socket,
-an 80 by 25 window, TERM=xterm-256color, a UTF-8 locale), types keys with
+an 80 by 25 window unless a case asks for another width, TERM=xterm-256color, a UTF-8 locale), types keys with
 send-keys and reads the screen, with its colours, with capture-pane. Every
 wait is bounded. After each run the terminal's modes are read back with
 stty, so a run that leaves the terminal without echo or line editing fails.
@@ -34,17 +34,17 @@ LIFETIME = 600  # seconds, past the test's timeout: the longest any session live
 PANE_RUNNER = r"""
 import signal, subprocess, sys, time
 args = sys.argv[1:]
-out = None
+streams = {}
 background = args[0] == "--background"  # a job of its own, not the terminal's foreground one
 if background:
     args = args[1:]
-if args[0] == "--stdout":
-    out = open(args[1], "wb")
+while args[0] in ("--stdout", "--stderr"):
+    streams[args[0][2:]] = open(args[1], "wb")
     args = args[2:]
 def job_control():  # as a shell starts a job: the terminal's stop signals in force
     for sig in (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP):
         signal.signal(sig, signal.SIG_DFL)
-child = subprocess.Popen(args, stdout=out, process_group=0 if background else None, preexec_fn=job_control)
+child = subprocess.Popen(args, **streams, process_group=0 if background else None, preexec_fn=job_control)
 with open("pid.txt", "w") as f:
     f.write(str(child.pid))
 signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -67,7 +67,8 @@ class Run:
     """One vnw run in its own tmux session and directory."""
     count = 0
 
-    def __init__(self, program, language=None, stdout_file=None, background=False):
+    def __init__(self, program, language=None, stdout_file=None, background=False, columns=80,
+                 stderr_file=None):
         Run.count += 1
         self.name = f"case{Run.count}"
         self.dir = tempfile.mkdtemp(prefix="vnw-term-")
@@ -78,9 +79,10 @@ class Run:
         if language:
             with open(os.path.join(self.dir, "language.er"), "w") as f:
                 f.write(language)
-        tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "25", "-c", self.dir,
+        tmux("new-session", "-d", "-s", self.name, "-x", str(columns), "-y", "25", "-c", self.dir,
              "exec python3 pane_runner.py " + ("--background " if background else "")
-             + (f"--stdout {stdout_file} " if stdout_file else "") + f"{VNW} prog.vnw")
+             + (f"--stdout {stdout_file} " if stdout_file else "")
+             + (f"--stderr {stderr_file} " if stderr_file else "") + f"{VNW} prog.vnw")
         tmux("set-option", "-t", self.name, "status", "off")
 
     def keys(self, *keys):
@@ -109,6 +111,14 @@ class Run:
     def file(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
+
+    def wait_for_file(self, name, data):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if os.path.exists(os.path.join(self.dir, name)) and data in self.file(name):
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"{data!r} did not reach {name}")
 
     def cursor_visible(self):
         return tmux("display-message", "-p", "-t", self.name, "#{cursor_flag}").stdout.strip() == "1"
@@ -252,6 +262,50 @@ def line_editor_backspace_and_ctrl_z():
         expect(lines[2] == "→-1", f"getc after Ctrl+Z gave {lines[2]!r}")
 
 
+# A key read takes the terminal's modes before "ready" shows: keys typed
+# after it reach the line editor, never the terminal's own line editing.
+KEYS_READY = 'if get_key() then end if\nputs(1, "ready\\n")\n'
+
+
+def a_typed_line_reaches_the_last_column():
+    # Typing from the first column: what fits before the last column is kept.
+    program = (KEYS_READY +
+               'object s\n'
+               'while 1 do\n'
+               '    s = gets(0)\n'
+               '    if atom(s) then exit end if\n'
+               '    printf(1, "\\n[%d]\\n", length(s) - 1)\n'
+               'end while\n')
+    for columns, typed, kept in ((120, 100, 100), (120, 130, 119), (80, 100, 79)):
+        with Run(program, columns=columns) as run:
+            run.wait_for("ready")
+            run.keys("x" * typed, "Enter")
+            run.wait_for("]")
+            run.keys("C-d")
+            finished(run)
+            expect(f"[{kept}]" in run.screen(), f"{columns} columns, {typed} typed: the screen\n{run.screen()}")
+            expect(run.lines()[1] == "x" * kept, f"{columns} columns: the echo is {run.lines()[1]!r}")
+
+
+def ctrl_d_ends_the_input_only_at_the_start_of_a_line():
+    with Run(KEYS_READY +
+             'object s\n'
+             's = gets(0)\n'
+             'puts(1, "\\n")\n'
+             '? s\n'
+             '? gets(0)\n'
+             '? getc(0)\n') as run:
+        run.wait_for("ready")
+        run.keys("ab", "C-d", "c")
+        run.wait_for("abc")
+        run.keys("Enter")
+        run.wait_for("{97,98,99,10}")
+        run.keys("C-d")  # no Enter: the line ends at once, as Ctrl+Z and Enter end it
+        finished(run)
+        lines = run.lines()
+        expect(lines[:5] == ["ready", "abc", "{97,98,99,10}", "-1", "10"], f"the screen begins {lines[:5]!r}")
+
+
 def russian_text_is_cyrillic():
     with Run('вывести(1, "Привет, мир!\\n")\n'
              'position(30, 2)\n', language="r") as run:
@@ -354,6 +408,37 @@ def file_1_redirected_file_2_on_the_screen():
         expect(run.lines()[0] == "to the screen" and "to the file" not in run.screen(), "file 1 reached the screen")
 
 
+def file_2_redirected_gets_the_console_text_while_the_screen_stays_on_the_terminal():
+    # With standard error sent to a file, file 2, the warnings, the compile or
+    # run-time error and the "Press Enter" prompt go there (as UTF-8 in a
+    # UTF-8 locale); position and clear_screen still work the terminal, and
+    # the prompt's wait reads the terminal's keys.
+    unused = 'procedure p()\n    integer spare\nend procedure\np()\n'
+    warning = "Внимание: частная переменная spare в p() в prog.vnw - не используется"
+    runs = (  # program, texts of standard error, the screen's fifth line
+        (unused + 'clear_screen()\nposition(5, 10)\nputs(1, "на экране")\nputs(2, "в файл ошибок\\n")\n? 1/0\n',
+         ["в файл ошибок\n", "prog.vnw:9\nделение на ноль не допускается", warning, "Нажмите Enter..."],
+         " " * 9 + "на экране"),
+        (unused + 'puts(1, "€")\n',
+         ["prog.vnw:5\nэтого символа нет в кодовой странице 866\nputs(1, \"?\")\n         ^\n", warning,
+          "Нажмите Enter"],
+         None),
+    )
+    for program, parts, fifth_line in runs:
+        with Run(program, language="r", stderr_file="err.txt") as run:
+            run.wait_for_file("err.txt", b"Enter")
+            expect("[exit" not in run.screen(), "the run ended without waiting for Enter")
+            run.keys("Enter")
+            finished(run, status=1)
+            err = run.file("err.txt").decode("utf-8")
+            for part in parts:
+                expect(part in err, f"{part!r} is not in standard error: {err!r}")
+            shown = run.lines()
+            expect(fifth_line is None or shown[4].startswith(fifth_line), f"the screen shows {shown[:6]}")
+            expect(not any(part.split("\n")[0] in run.screen() for part in parts),
+                   f"console text reached the screen: {run.screen()!r}")
+
+
 def a_background_job_that_only_writes_runs_to_its_end():
     # The terminal stops a background job that changes its modes.
     with Run('puts(2, "from the background\\n")\n'
@@ -381,6 +466,8 @@ CASES = [
     screen_cells_round_trip,
     get_key_codes,
     line_editor_backspace_and_ctrl_z,
+    a_typed_line_reaches_the_last_column,
+    ctrl_d_ends_the_input_only_at_the_start_of_a_line,
     russian_text_is_cyrillic,
     interrupt_key_counted_then_ending_the_run,
     interrupt_key_in_a_for_loop_that_only_computes,
@@ -388,6 +475,7 @@ CASES = [
     interrupt_key_during_output_to_a_file_ends_through_the_end_of_the_run,
     interrupt_key_during_a_blocked_read_ends_at_once_losing_no_output,
     file_1_redirected_file_2_on_the_screen,
+    file_2_redirected_gets_the_console_text_while_the_screen_stays_on_the_terminal,
     a_background_job_that_only_writes_runs_to_its_end,
     hidden_cursor_comes_back_after_a_signal,
 ]

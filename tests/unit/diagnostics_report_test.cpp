@@ -62,6 +62,13 @@ TEST_F(Report, FatalErrorWritesTheShortReport) {
     EXPECT_EQ(report_file(), std::string("Грубая ошибка при прогоне:\n"_cp866) + "x\n");
 }
 
+TEST_F(Report, FatalErrorWhoseFileCannotBeCreatedIsStillShown) {
+    static const std::string missing_folder = ::testing::TempDir() + "no_such_folder_for_report/vn.err";
+    EXPECT_EXIT((CrashFileName = missing_folder.c_str(), FatalError("cannot go on")), ::testing::ExitedWithCode(1),
+                ::testing::Eq("\nFatal run-time error:\ncannot go on\n\nCan't create error message file: " +
+                              missing_folder + "\n" + PressEnter));
+}
+
 TEST_F(Report, FatalErrorAddsTheLastTraceFileLine) {
     auto fail = [this] {
         use_report_file();

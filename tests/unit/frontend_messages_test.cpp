@@ -40,7 +40,7 @@ struct Row {
 TEST(MessageCatalogue, RowsInBothLanguages) {
     const Row rows[] = {
         {1, "Bilingual Vorlan Interpreter 2.5 ", "Двуязычный интерпретатор Vorlan 2.5 "_cp866},
-        {6, "for 32-bit Windows.\n", "для 32-разрядной Windows.\n"_cp866},
+        {6, "for Linux.\n", "для Linux.\n"_cp866},
         {11, "\nfile name to execute? ", "\nкакой файл исполнить? "_cp866},
         {14, "Linux", "Linux"},
         {16, "Too many warnings - no more will be issued", "Слишком много предупреждений - вывод остановлен"_cp866},
@@ -154,6 +154,8 @@ TEST(ChooseLanguage, OnlyALowerCaseRFirstSelectsRussian) {
         {"r", 2}, {"russian\n", 2}, {"R", 1}, {"e", 1}, {"\xef\xbb\xbfr", 1}, {"\nr", 1}, {"", 1}, {std::nullopt, 1},
     };
     std::string path = ::testing::TempDir() + "fm_language.er";
+    // Without the file the locale decides; with none named, that is English.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
     for (const auto& c : cases) {
         std::remove(path.c_str());
         if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
@@ -330,10 +332,13 @@ TEST_F(CompileError, BeforeAnyFileTheMessageIsAlone) {
 }
 
 TEST_F(CompileError, ErrorFileThatCannotBeCreated) {
+    // A directory in vn.err's place: creating the file fails even for root.
     ChildResult r = RunChild([] { ReportCompileError(60, "foo"); },
                              [](const std::string& dir) { mkdir((dir + "/vn.err").c_str(), 0700); });
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.screen, "Can't create error message file: vn.err\n");
+    // The error is still seen, before the line that says vn.err was not written.
+    EXPECT_EQ(r.screen, "./lib.vn:12\nfoo has not been declared\n\tx = 1 +\tfoo\n\t       \t  ^\n\n"
+                        "Can't create error message file: vn.err\n");
 }
 
 TEST_F(CompileError, InternalErrorIsShownOnlyOnScreen) {

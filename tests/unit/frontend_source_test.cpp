@@ -306,7 +306,7 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
         {"пока ё №\n", cp866_text},                   // UTF-8 text that CP866 holds
         {"\xEF\xBB\xBFпока ё №\n", cp866_text},       // with a byte-order mark
         {cp866_text, cp866_text},                       // CP866 itself
-        {"пока €\n", "пока €\n"},                       // '€' is not in CP866: as it is
+        {"пока €\n", "пока ?\n"_cp866},                // '€' is not in CP866: a '?' (and a compile error)
         {"\xEF\xBB\xBFx\n", "x\n"},
         {"a\r\nb\rc\r\r\n", "a\nbc\n"},               // text mode drops every CR
         {"a\nb\x1a" "c\nd\n", "a\nb"},                  // Ctrl-Z ends the file

@@ -356,12 +356,22 @@ TEST_F(ConsoleTest, LineEditorBackspaceAndEnter) {
 }
 
 TEST_F(ConsoleTest, LineEditorLeftArrowOnlyBackToTheStartAndTheColumnLimit) {
-    write("ab");
-    console_unread("\x1b[D\x1b[D\x1b[Dxy" + std::string(100, 'z') + "\r");
-    std::string got;
-    for (int c; (c = ReadConsoleChar()) != '\n';) got += char(c);
-    EXPECT_EQ(got, "xy" + std::string(74, 'z'));  // typing stops at column 79
-    EXPECT_EQ(line(1), "abxy" + std::string(74, 'z'));
+    // Typing stops at the terminal's last column, and within the line
+    // buffer's 255 bytes on a terminal wider than that.
+    const struct {
+        int columns;
+        std::size_t kept_z;
+    } cases[] = {{80, 75}, {132, 127}, {300, 253}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        open(25, c.columns);
+        write("ab");
+        console_unread("\x1b[D\x1b[D\x1b[Dxy" + std::string(400, 'z') + "\r");
+        std::string got;
+        for (int ch; (ch = ReadConsoleChar()) != '\n';) got += char(ch);
+        EXPECT_EQ(got, "xy" + std::string(c.kept_z, 'z'));
+        EXPECT_EQ(line(1), "abxy" + std::string(c.kept_z, 'z'));
+    }
 }
 
 TEST_F(ConsoleTest, CtrlZInALineReadsAsEndOfFile) {
@@ -372,6 +382,16 @@ TEST_F(ConsoleTest, CtrlZInALineReadsAsEndOfFile) {
     object s = GetLine(0);
     EXPECT_EQ(sequence_block(s)->length, 3);
     release_object(s);
+}
+
+TEST_F(ConsoleTest, CtrlDEndsTheInputOnlyAtTheStartOfALine) {
+    console_unread("a\x04" "b\r\x04");
+    object s = GetLine(0);
+    EXPECT_EQ(sequence_block(s)->length, 3);  // "ab\n": inside a line Ctrl+D is ignored
+    release_object(s);
+    EXPECT_EQ(GetChar(0), -1);  // at the start of one it gives what Ctrl+Z and Enter give
+    EXPECT_EQ(GetChar(0), '\n');
+    EXPECT_EQ(line(1), "ab");
 }
 
 TEST_F(ConsoleTest, InterruptsAreCountedWhileTheyDoNotEndTheRun) {

@@ -1,0 +1,2 @@
+" Vorlan sources: main files end in .vnw, included files often in .vn.
+autocmd BufNewFile,BufRead *.vnw,*.vn setfiletype vorlan
