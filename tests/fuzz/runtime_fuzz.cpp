@@ -62,6 +62,7 @@
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 #include "tests/fuzz/program_writer.h"
+#include "tests/fuzz/replay_inputs.h"
 
 namespace {
 
@@ -260,22 +261,9 @@ int main(int argc, char** argv) {
         std::cout << WriteProgram(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "scratch");
         return 0;
     }
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg = std::filesystem::absolute(argv[i]);
-        if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
-                if (entry.is_regular_file()) files.push_back(entry.path());
-        } else {
-            files.push_back(arg);
-        }
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = InputFiles(argc, argv);
     SetUp();
-    int failed = 0;
-    for (const auto& file : files) failed += !Replay(file);
-    std::cout << files.size() - failed << " passed, " << failed << " failed\n";
-    return failed == 0 && !files.empty() ? 0 : 1;
+    return ReplayEach(files, Replay);
 }
 
 #endif

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cases import expect, run_cases  # noqa: E402
+
 VNW = os.path.abspath(sys.argv[1])
 WAIT = 60
 MB = 1 << 20
@@ -27,11 +30,6 @@ NO_REGION = {
     "e": b"There is not enough memory to start: the object region could not be reserved.",
     "r": "Недостаточно памяти для запуска: не удалось зарезервировать область объектов.".encode("cp866"),
 }
-
-
-def expect(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def run(program, limit_mb, language="e"):
@@ -116,17 +114,7 @@ def main():
     if "--sanitized" in sys.argv:
         print("skipped: sanitizer build")
         return 77
-    passed = failed = 0
-    for case in CASES:
-        try:
-            case()
-            passed += 1
-            print(f"ok   {case.__name__}")
-        except (AssertionError, subprocess.SubprocessError, OSError) as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases(CASES)
 
 
 if __name__ == "__main__":
