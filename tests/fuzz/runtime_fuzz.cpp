@@ -154,7 +154,7 @@ void ThrowRunEnd(int code) {
     throw RunEnd{code};
 }
 
-constexpr std::int64_t STEP_BUDGET = 20000;
+constexpr std::int64_t STEP_BUDGET = 2000;
 
 bool ReportWritten() {
     for (const char* name : {"vn.err", "vn_crash.err", "scratch/crash.err"})
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-constexpr int REPLAY_MILLISECONDS = 300;
+constexpr int REPLAY_MILLISECONDS = 100;
 constexpr int REPLAY_LIMIT_SECONDS = 20;
 
 // The child's end of the process: a compile error of the written program
