@@ -658,14 +658,25 @@ int EmitByRule(int op) {
     return op;
 }
 
-// Moves the two code lists of routine r into CodeBuffer and CodeLineIndex.
+// The room of the buffers while the top level's lists are in them: routine
+// after routine is compiled into the same room, which grows to the longest.
+std::vector<std::int32_t> SpareCodeBuffer;
+std::vector<std::int32_t> SpareLineIndex;
+
+// Moves the two code lists of routine r (the top level) into CodeBuffer and
+// CodeLineIndex, keeping the buffers' room aside.
 void LoadRoutineCode(int r) {
     SymbolEntry& e = SymbolTable[r];
-    CodeBuffer = std::move(e.code);
+    SpareCodeBuffer = std::move(CodeBuffer);
+    SpareLineIndex = std::move(CodeLineIndex);
+    CodeBuffer.clear();
+    CodeLineIndex.clear();
+    if (e.compiled) {
+        CodeBuffer = std::move(e.compiled->code);
+        CodeLineIndex = std::move(e.compiled->line_offsets);
+        e.compiled.reset();
+    }
     if (CodeBuffer.empty()) CodeBuffer.push_back(0);
-    CodeLineIndex = std::move(e.line_offsets);
-    e.code.clear();
-    e.line_offsets.clear();
 }
 
 }  // namespace
@@ -692,8 +703,7 @@ void InitEmitter() {
     PointerTemp = CopyTemp = 0;
     LineLastBegun = 0;
     SymbolEntry& top = SymbolTable[TopLevelRoutine];
-    top.code.clear();
-    top.line_offsets.clear();
+    top.compiled.reset();
     top.first_line = 1;
 }
 
@@ -777,8 +787,17 @@ void BeginSourceLine(bool emit) {
 void StoreRoutineCode(int r) {
     CodeBuffer[0] = CodeLength();
     SymbolEntry& e = SymbolTable[r];
-    e.code = std::move(CodeBuffer);
-    e.line_offsets = std::move(CodeLineIndex);
+    if (r == TopLevelRoutine) {
+        // The top level's lists go aside and come back around every
+        // routine: they move, and the buffers get their room back.
+        e.compiled = std::make_unique<RoutineCode>(RoutineCode{std::move(CodeBuffer), std::move(CodeLineIndex)});
+        CodeBuffer = std::move(SpareCodeBuffer);
+        CodeLineIndex = std::move(SpareLineIndex);
+    } else {
+        // A routine keeps copies of exactly its length; the buffers keep
+        // their room for the next one.
+        e.compiled = std::make_unique<RoutineCode>(RoutineCode{CodeBuffer, CodeLineIndex});
+    }
     CodeBuffer.assign(1, 0);
     CodeLineIndex.clear();
 }

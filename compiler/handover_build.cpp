@@ -16,6 +16,7 @@
 #include "frontend/source_lines.h"
 #include "frontend/symbol_table.h"
 #include "platform/command_line.h"
+#include "platform/pages.h"
 
 // Every block of the hand-over, kept until the process ends (or
 // ReleaseHandOver frees them).
@@ -43,61 +44,64 @@ static bool is_literal_or_namespace(const SymbolEntry& e) {
            ((e.length < 7 && e.mode == MODE_CONSTANT) || (e.has_name() && e.token == TK_NAMESPACE));
 }
 
+// The compiler's entries are freed as their records are made, so that the
+// records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
     SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1)};
-    std::vector<std::size_t> literal_offset(std::size_t(n) + 1, SIZE_MAX);
+    // First the literals, whose buffer moves while it grows, and the size of
+    // the name pool.
+    std::vector<std::size_t> literal_offsets;  // one per literal or namespace, in symbol order
     std::size_t name_pool_size = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
+        if (e.has_name()) name_pool_size += e.name.size() + 1;
+        if (is_literal_or_namespace(e)) {
+            literal_offsets.push_back(literals.size());
+            encode_value(e.value, literals);
+        }
+    }
+    // The pool starts with the first name, so that its block stays reachable
+    // from a record even when no entry is unnamed.
+    static const char no_name[] = "<no-name>";
+    char* next_name = kept_array<char>(name_pool_size);
+    auto next_literal = literal_offsets.begin();
+    for (int i = 1; i <= n; ++i) {
+        SymbolEntry& e = SymbolTable[std::size_t(i)];
         SymbolRecord& r = table.records[i];
         r.next = symbol_number_word(e.next);
         r.mode = std::uint8_t(e.mode);
         r.scope = std::uint8_t(e.scope);
+        r.name = no_name;
         if (e.has_name()) {
             r.file_number = std::uint8_t(e.file_index);
             r.token = e.token;
-            name_pool_size += e.name.size() + 1;
+            std::memcpy(next_name, e.name.c_str(), e.name.size() + 1);
+            r.name = next_name;
+            next_name += e.name.size() + 1;
         }
-        if (is_literal_or_namespace(e)) {
-            literal_offset[std::size_t(i)] = literals.size();
-            encode_value(e.value, literals);
-        }
+        if (is_literal_or_namespace(e)) r.literal = literals.data() + *next_literal++;
         if (e.is_routine() && IsRoutineToken(e.token)) {
-            if (!e.code.empty()) {
+            const std::vector<std::int32_t>& code = e.code();
+            if (!code.empty()) {
                 // {word count, IL words...}; the count is the array's own length.
-                r.code = kept_array<ILWord>(e.code.size());
-                r.code[0] = ILWord(e.code.size() - 1);
-                for (std::size_t w = 1; w < e.code.size(); ++w) r.code[w] = e.code[w];
+                r.code = kept_array<ILWord>(code.size());
+                r.code[0] = ILWord(code.size() - 1);
+                for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
             }
-            if (!e.line_offsets.empty()) {
-                auto* offsets = kept_array<std::int32_t>(e.line_offsets.size());
-                std::memcpy(offsets, e.line_offsets.data(), e.line_offsets.size() * sizeof(std::int32_t));
+            const std::vector<std::int32_t>& line_offsets = e.line_offsets();
+            if (!line_offsets.empty()) {
+                auto* offsets = kept_array<std::int32_t>(line_offsets.size());
+                std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
                 r.line_offsets = offsets;
             }
+            e.compiled.reset();
             r.first_line = e.first_line;
             r.temporaries = symbol_number_word(e.temps);
             r.active_calls = 0;
             r.parameter_count = e.arg_count;
         }
-    }
-    for (int i = 1; i <= n; ++i)
-        if (literal_offset[std::size_t(i)] != SIZE_MAX)
-            table.records[i].literal = literals.data() + literal_offset[std::size_t(i)];
-
-    // The pool starts with the first name, so that its block stays reachable
-    // from a record even when no entry is unnamed.
-    static const char no_name[] = "<no-name>";
-    char* next_name = kept_array<char>(name_pool_size);
-    for (int i = 1; i <= n; ++i) {
-        const SymbolEntry& e = SymbolTable[std::size_t(i)];
-        if (!e.has_name()) {
-            table.records[i].name = no_name;
-            continue;
-        }
-        std::memcpy(next_name, e.name.c_str(), e.name.size() + 1);
-        table.records[i].name = next_name;
-        next_name += e.name.size() + 1;
+        SymbolTable.release_below(std::size_t(i) + 1);
     }
     return table;
 }
@@ -154,6 +158,8 @@ void HandOverProgram() {
     static LineTable lines;
     static RunSettings settings;
     symbols = build_symbol_records(literals);
+    InitSymbolTable();  // what is left of the compiler's table
+    ReturnFreedPages();
     lines = build_line_table();
     settings = build_run_settings();
     SequenceBlock* argument = new_sequence(4);

@@ -91,4 +91,4 @@ private:
 
 std::string ListCode(const std::vector<std::int32_t>& code) { return Lister(code).Run(); }
 
-std::string ListRoutineIL(int r) { return ListCode(SymbolTable[r].code); }
+std::string ListRoutineIL(int r) { return ListCode(SymbolTable[r].code()); }

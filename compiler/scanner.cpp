@@ -66,27 +66,34 @@ void InitScanner() {
     pushed_back = {kEmptySlot, 0};
 }
 
-int TakeChar() {
-    // Past the final LF (a rule that reads on after a line end) the line
-    // reads as further line ends, so no rule can run off the buffer.
-    bool inside = ScanPos >= 1 && ScanPos <= int(CurrentLineText.size());
-    int c = inside ? static_cast<unsigned char>(CurrentLineText[ScanPos - 1]) : '\n';
-    ++ScanPos;
-    if (c == 0) ReportCompileError(MsgIllegalNul);
-    return c;
-}
+void ReportIllegalNul() { ReportCompileError(MsgIllegalNul); }
 
 int TakeNonBlank() {
-    int c;
-    do c = TakeChar(); while (c == ' ' || c == '\t');
-    return c;
+    // The blanks are passed over within the line; TakeChar gives the byte
+    // after them (a line end past the line's last byte).
+    if (ScanPos >= 1) {
+        const char* line = CurrentLineText.data();
+        const std::size_t size = CurrentLineText.size();
+        std::size_t p = std::size_t(ScanPos) - 1;
+        while (p < size && (line[p] == ' ' || line[p] == '\t')) ++p;
+        ScanPos = int(p) + 1;
+    }
+    return TakeChar();
 }
 
-std::string TakeNameBytes(int first) {
-    std::string name;
-    for (int c = first; NameByteTable[c]; c = TakeChar()) name.push_back(char(c));
+std::string_view TakeNameBytes(int first) {
+    if (!NameByteTable[first]) {
+        --ScanPos;
+        return {};
+    }
+    const std::size_t start = std::size_t(ScanPos) - 2;  // where `first` is
+    const auto* line = reinterpret_cast<const unsigned char*>(CurrentLineText.data());
+    std::size_t end = start + 1;
+    while (end < CurrentLineText.size() && NameByteTable[line[end]]) ++end;
+    ScanPos = int(end) + 1;
+    TakeChar();  // the byte that ends the name, which may be a 0 byte
     --ScanPos;
-    return name;
+    return std::string_view(CurrentLineText).substr(start, end - start);
 }
 
 namespace {
@@ -115,7 +122,7 @@ Token ScanName(int first) {
         PushBack();
         return token;
     }
-    std::string member = TakeNameBytes(TakeNonBlank());
+    const std::string_view member = TakeNameBytes(TakeNonBlank());
     if (member.empty()) ReportCompileError(MsgIdentifierExpected);
     int file = SymbolTable[token.symbol].value;  // the namespace's file number
     Token qualified = LookupName(member, file);

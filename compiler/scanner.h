@@ -38,14 +38,26 @@ void UngetToken(Token token);
 // Recognises the next token from the line buffer, reading lines as needed.
 Token Scanner();
 
+// The compile error of a 0 byte in the source.
+[[noreturn]] void ReportIllegalNul();
+
 // The byte at ScanPos, advancing; a 0 byte is a compile error. Pushing a
-// byte back is --ScanPos.
-int TakeChar();
+// byte back is --ScanPos. Past the final LF (a rule that reads on after a
+// line end) the line reads as further line ends, so no rule can run off the
+// buffer.
+inline int TakeChar() {
+    const bool inside = ScanPos >= 1 && std::size_t(ScanPos) <= CurrentLineText.size();
+    const int c = inside ? static_cast<unsigned char>(CurrentLineText[std::size_t(ScanPos) - 1]) : '\n';
+    ++ScanPos;
+    if (c == 0) [[unlikely]] ReportIllegalNul();
+    return c;
+}
 // Takes bytes while they are blanks or tabs; returns the first other one.
 int TakeNonBlank();
-// The name bytes from `first` (already taken) on; the byte that ends them
-// is pushed back. Empty when `first` cannot continue a name.
-std::string TakeNameBytes(int first);
+// The name bytes from `first` (the byte TakeChar just gave) on, as a view
+// of the line that holds until the next line is read; the byte that ends
+// them is pushed back. Empty when `first` cannot continue a name.
+std::string_view TakeNameBytes(int first);
 
 // Display text of a token code for syntax errors, in the chosen language.
 const char* TokenDisplayName(int token_code);

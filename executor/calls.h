@@ -112,12 +112,11 @@ template <typename Argument>
 // RETURNP r
 [[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
 
-// RETURNF r v
-[[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc) {
+// RETURNF r v: `result` receives v with a reference of its own, which the
+// caller stores in the call's target, the word before the return address.
+[[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc, object& result) {
     // The result may be one of the privates released on the way out.
-    object result = value_of(pc[2]);
+    result = value_of(pc[2]);
     add_reference(result);
-    ILWord* return_address = leave_routine(record(pc[1]));
-    store_object(&value_of(return_address[-1]), result);
-    return return_address;
+    return leave_routine(record(pc[1]));
 }

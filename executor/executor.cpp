@@ -8,6 +8,8 @@
 // last (store_object), so x = x[1] and s = append(s, s) are safe.
 #include "executor/executor.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "executor/api.h"
@@ -52,9 +54,10 @@ static inline object general_binary(int op, object a, object b) {
 }
 
 // An AtomBlock with reference count 1 that no variable holds, or 0. A
-// comparison whose temporary held the only reference to a block keeps the
-// block here instead of freeing it, and the next double result that cannot
-// reuse its target's block takes it, so a loop like
+// comparison, the fetch of x[i] op= e or a function's return whose target
+// held the only reference to a block keeps the block here instead of freeing
+// it (store_sparing), and the next double result that cannot reuse its
+// target's block takes it, so a loop like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
 static object SpareAtom = 0;
@@ -79,16 +82,29 @@ static inline void store_double(ILWord target, double d) {
     store(target, box);
 }
 
-// t <- the 0 or 1 of a comparison; a block only t held becomes the spare.
-static inline void store_truth(ILWord target, object r) {
+// store, except that an AtomBlock the word alone held becomes the spare when
+// there is none. For targets that take one double after another in turn with
+// other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
+// result of a function.
+static inline void store_sparing(ILWord target, object v) {
     object& slot = value_of(target);
-    object t = slot;
-    if (is_atom_block(t) && reference_count(t) == 1 && !SpareAtom) {
-        SpareAtom = t;
-        slot = r;
-        return;
+    const object old = slot;
+    slot = v;
+    if (is_reference(old)) [[unlikely]] {
+        if (is_atom_block(old) && reference_count(old) == 1 && !SpareAtom) SpareAtom = old;
+        else release_object(old);
     }
-    store(target, r);
+}
+
+// The fetch of x[i] op= e: t <- s[index]. Its temporary usually still holds
+// the block of the last such operation's result, which the element store
+// copied into the element's own block (assign_subscript); that block becomes
+// the spare, and the operation, whose target now shares the element, takes
+// it, so the whole statement allocates nothing.
+static inline void fetch_element(ILWord target, object s, object index) {
+    object e = subscript(s, index);
+    add_reference(e);
+    store_sparing(target, e);
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -159,7 +175,7 @@ static object* unshared_element_slot(object* holder, object index) {
         s = copy_sequence(s);  // drops the holder's reference to the shared block
         *holder = make_sequence(s);
     }
-    object* slot = &elements(s)[subscript_position(SubscriptUse::Assigning, s, index)];
+    object* slot = &elements(s)[checked_position(SubscriptUse::Assigning, s, index)];
     if (!is_sequence(*slot)) ReportFailure(msg::SubscriptAtomAssigning);
     return slot;
 }
@@ -237,11 +253,16 @@ void execute(ILWord* start) {
         NEXT(words);                                                                        \
     } while (0)
 // The same for +, -, * and /: two atoms are combined here and stored through
-// store_double when `allowed` holds (a divisor of 0 fails in apply_binary).
-#define ARITHMETIC(name, integer_entry, op, allowed)                                         \
+// store_double when `allowed` holds (a divisor of 0 fails in apply_binary),
+// and so are two integers when `inexact` holds (a quotient with a fraction).
+#define ARITHMETIC(name, integer_entry, op, allowed, inexact)                                \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
         if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
+            if (inexact) {                                                                  \
+                store_double(pc[3], double(a) op double(b));                                \
+                NEXT_AFTER_ATOM(WORDS(name));                                               \
+            }                                                                               \
             store(pc[3], integer_entry(a, b));                                              \
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
@@ -270,7 +291,7 @@ static_assert(SameLength({IF, WHILE}));
             store(pc[3], apply_binary(name, a, b));                                         \
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
-        store_truth(pc[3], r);                                                              \
+        store_sparing(pc[3], r);                                                            \
         ILWord t = pc[3];                                                                   \
         pc += WORDS(name);                                                                  \
         if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
@@ -343,10 +364,10 @@ op_END_PARAM_CHECK:
     goto bad_opcode;
 
     // ---- arithmetic, logic, bitwise ----
-    ARITHMETIC(PLUS, integer_plus, +, true)
-    ARITHMETIC(MINUS, integer_minus, -, true)
-    ARITHMETIC(MULTIPLY, integer_multiply, *, true)
-    ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0)
+    ARITHMETIC(PLUS, integer_plus, +, true, false)
+    ARITHMETIC(MINUS, integer_minus, -, true, false)
+    ARITHMETIC(MULTIPLY, integer_multiply, *, true, false)
+    ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0, b != 0 && a % b != 0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -361,7 +382,20 @@ op_END_PARAM_CHECK:
     UNARY(NOT, integer_not)
     UNARY(UMINUS, integer_uminus)
     UNARY(NOT_BITS, integer_not_bits)
-    UNARY(SQRT, OperationTable[SQRT].integer)
+op_SQRT: {
+    // The square root of a positive finite atom cannot fail, and goes into
+    // the target's own block like the results of + - * and /.
+    object a = A;
+    if (is_atom_block(a)) {
+        const double x = atom_value(a);
+        if (x > 0.0 && x <= std::numeric_limits<double>::max()) {
+            store_double(pc[2], std::sqrt(x));
+            NEXT(WORDS(SQRT));
+        }
+    }
+    store(pc[2], is_integer(a) ? OperationTable[SQRT].integer(a, 0) : general_unary(SQRT, a));
+    NEXT(WORDS(SQRT));
+}
     UNARY(SIN, OperationTable[SIN].integer)
     UNARY(COS, OperationTable[COS].integer)
     UNARY(TAN, OperationTable[TAN].integer)
@@ -538,11 +572,11 @@ op_PASSIGN_SLICE: {
     // The fetch copies its first operand into the store's first operand
     // (executor/opcodes.h gives the distances).
 op_ASSIGN_OP_SUBS:
-    read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
+    fetch_element(pc[3], subscripted(A, msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
     NEXT(WORDS(ASSIGN_OP_SUBS));
 op_PASSIGN_OP_SUBS:
-    read_subscript(&C, subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
+    fetch_element(pc[3], subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
     NEXT(WORDS(PASSIGN_OP_SUBS));
 op_ASSIGN_OP_SLICE:
@@ -668,10 +702,11 @@ op_ENDFOR_DOWN: {
 
     // ---- calls and returns ----
 op_PROC:
-    // A routine with a declared integer parameter starts with its
-    // INTEGER_CHECK, which an integer argument passes at once.
+    // A routine with declared integer parameters starts with their
+    // INTEGER_CHECKs, which integer arguments pass at once: those are stepped
+    // over here rather than dispatched one by one.
     pc = call_proc_instruction(pc);
-    if (*pc == INTEGER_CHECK && is_integer(A)) NEXT(WORDS(INTEGER_CHECK));
+    while (*pc == INTEGER_CHECK && is_integer(A)) pc += WORDS(INTEGER_CHECK);
     CONTINUE_AT(pc);
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
@@ -679,8 +714,12 @@ op_CALL_FUNC:
     CONTINUE_AT(call_by_routine_id(pc, true));
 op_RETURNP:
     CONTINUE_AT(return_from_procedure(pc));
-op_RETURNF:
-    CONTINUE_AT(return_from_function(pc));
+op_RETURNF: {
+    object result;
+    ILWord* next = return_from_function(pc, result);
+    store_sparing(next[-1], result);
+    CONTINUE_AT(next);
+}
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:

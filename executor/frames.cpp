@@ -79,9 +79,11 @@ std::int32_t lead_count(const ILWord* code, const Instruction& in) {
 // them, -1 for other records) may have their value before a routine-running
 // instruction read after it. From each such instruction the code is followed
 // in a straight line: a temporary read before it is written is needed; one
-// written first is not. At the first instruction whose use of its operands is
-// not known (a jump among them), or after a bounded number of steps, every
-// temporary still undecided counts as needed. So does every temporary of a
+// written first is not. A later call reads its arguments and writes its
+// result, and the line goes on past it; a return reads its value and leaves
+// every temporary still undecided unneeded. At the first instruction whose use
+// of its operands is not known (a jump among them), or after a bounded number
+// of steps, every temporary still undecided counts as needed. So does every temporary of a
 // routine too large to follow this way.
 std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporaries,
                                      const std::vector<std::int32_t>& slot) {
@@ -115,9 +117,27 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
                                                                 : calls == Calls::CallResult;
         if (has_result) decide(index_of(code[call.at + length - 1]), false);
         int step = 0;
+        bool returned = false;
         WalkInstructions(code, call.at + length, count, lead, [&](const Instruction& in) {
             if (!open || step == MAX_STEPS) return false;
             ++step;
+            // A return reads its value and ends the activation: nothing
+            // after it reads a temporary.
+            if (in.op == RETURNF || in.op == RETURNP) {
+                if (in.op == RETURNF) decide(index_of(code[in.at + 2]), true);
+                returned = true;
+                return false;
+            }
+            // A further call reads its arguments on entry and writes its
+            // result when it returns; what it does to the other temporaries
+            // is that call's own site, so the line goes on past it.
+            if (in.op == PROC) {
+                const SymbolRecord* callee = record(code[in.at + 1]);
+                for (std::int32_t k = 0; k < callee->parameter_count; ++k)
+                    decide(index_of(code[in.at + 2 + k]), true);
+                if (callee->token != TK_PROC_NAME) decide(index_of(code[in.at + in.length() - 1]), false);
+                return true;
+            }
             if (OpcodeCalls[std::size_t(in.op)] != Calls::NoCall) return false;
             const OperandUse use = OperandUses[std::size_t(in.op)];
             if (use == OperandUse::NoSymbol) return true;
@@ -127,7 +147,7 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
             decide(index_of(code[in.at + words - 1]), false);
             return true;
         });
-        if (open)
+        if (open && !returned)
             for (std::size_t t = 0; t < temporaries; ++t)
                 if (decided[t] != site) needed[t] = true;
     });

@@ -39,13 +39,7 @@ int OpenText(const std::string& name) {
 }
 
 // gets(file) as bytes; false at end of file.
-bool ReadLine(int file, std::string& line) {
-    object got = GetLine(file);
-    if (!is_sequence(got)) return false;
-    line = CharacterString(got);
-    release_object(got);
-    return true;
-}
+bool ReadLine(int file, std::string& line) { return GetLineBytes(file, line); }
 
 // seek(file, position).
 void Seek(int file, std::int64_t position) {

@@ -9,7 +9,32 @@
 #include "platform/cp866.h"
 #include "objects/compare.h"
 
-std::vector<SymbolEntry> SymbolTable(1);
+const std::vector<std::int32_t> SymbolEntry::NoCode;
+
+void SymbolStore::push_back(SymbolEntry&& e) {
+    if ((size_ & (ChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<SymbolEntry[]>(ChunkSize));
+    (*this)[size_++] = std::move(e);
+}
+
+void SymbolStore::release_chunk(std::size_t c) {
+    if (!chunks_[c]) return;
+    const std::size_t end = std::min(size_, (c + 1) * ChunkSize);
+    for (std::size_t s = c * ChunkSize; s < end; ++s) release_object((*this)[s].value);
+    chunks_[c].reset();
+}
+
+void SymbolStore::reset() {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) release_chunk(c);
+    chunks_.clear();
+    size_ = released_ = 0;
+    push_back(SymbolEntry{});
+}
+
+void SymbolStore::release_below(std::size_t s) {
+    for (; released_ < chunks_.size() && (released_ + 1) * ChunkSize <= s; ++released_) release_chunk(released_);
+}
+
+SymbolStore SymbolTable;
 std::array<int, HASH_BUCKET_COUNT + 1> HashBuckets{};
 int LastSymbol = 0;
 int FileStartSymbol = 0;
@@ -41,8 +66,7 @@ void MakeChainHead(int s) {
 }  // namespace
 
 void InitSymbolTable() {
-    for (SymbolEntry& e : SymbolTable) release_object(e.value);
-    SymbolTable.assign(1, SymbolEntry{});
+    SymbolTable.reset();
     HashBuckets.fill(0);
     LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
     TypeNameSymbols.fill(0);
@@ -53,7 +77,7 @@ void InitSymbolTable() {
     DuplicateGlobals.clear();
 }
 
-int NameHash(const std::string& name) {
+int NameHash(std::string_view name) {
     // The first, second, third and last bytes and the length spread names
     // of every length over the buckets; 64-bit arithmetic keeps even absurdly
     // long names exact.
@@ -77,11 +101,11 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.value = NoValueMark;
     e.mode = MODE_NORMAL;
     e.scope = scope;
-    e.file_index = ActiveFileIndex;
+    e.file_index = std::int16_t(ActiveFileIndex);
     e.name = name;
     e.bucket_next = bucket_next;
     e.token = token;
-    e.hash = hash;
+    e.hash = std::int16_t(hash);
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
@@ -96,10 +120,8 @@ void ExtendToRoutine(int s) {
     SymbolEntry& e = Entry(s);
     if (e.is_routine()) return;
     e.length = ROUTINE_ENTRY_LENGTH;
-    e.code.clear();
-    e.line_offsets.clear();
-    e.first_line = e.temps = e.opcode = e.arg_count = e.effects = e.element23 = 0;
-    e.element22.clear();
+    e.compiled.reset();
+    e.first_line = e.temps = e.opcode = e.arg_count = e.effects = 0;
 }
 
 int NewShortEntry() {
@@ -110,7 +132,7 @@ int NewShortEntry() {
     return SymbolCount();
 }
 
-Token LookupName(const std::string& name, int file) {
+Token LookupName(std::string_view name, int file) {
     DuplicateGlobals.clear();
     const int h = NameHash(name);
     Token other_global{0, 0};  // the candidate of the last other file's global
@@ -141,7 +163,7 @@ Token LookupName(const std::string& name, int file) {
     }
     if (DuplicateGlobals.size() == 1) return other_global;
     const int scope = DuplicateGlobals.empty() ? SCOPE_UNDEFINED : SCOPE_MULTIPLY_DEFINED;
-    const int s = NewSymbol(name, 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
+    const int s = NewSymbol(std::string(name), 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
     MakeChainHead(s);
     return {TK_VARIABLE, s};
 }
@@ -197,12 +219,19 @@ int NewIntegerLiteral(std::int32_t v) {
 // Strings and non-integer numbers: the first LiteralPoolLimit entries of the
 // pool are searched, and a hit moves to the front so that literals used
 // often stay within reach.
+// Strings of different lengths, the usual case, are told apart without
+// comparing them.
+static bool SameLiteral(object a, object b) {
+    if (is_sequence(a) && is_sequence(b) && sequence_block(a)->length != sequence_block(b)->length) return false;
+    return equal(a, b);
+}
+
 static int NewPooledLiteral(object v) {
     int previous = 0;
     int s = LiteralPoolHead;
     for (int seen = 0; s != 0 && seen < LiteralPoolLimit; ++seen) {
         SymbolEntry& e = Entry(s);
-        if (equal(e.value, v)) {
+        if (SameLiteral(e.value, v)) {
             release_object(v);
             if (previous != 0) {
                 Entry(previous).next = e.next;
@@ -232,7 +261,6 @@ int NewTemp() {
     while (s != 0 && Entry(s).scope != TEMP_FREE) s = Entry(s).next;
     if (s == 0) {
         s = NewShortEntry();
-        // NewShortEntry may have moved the table: index afresh.
         Entry(s).mode = MODE_TEMPORARY;
         Entry(s).next = Entry(CurrentRoutine).temps;
         Entry(CurrentRoutine).temps = s;

@@ -87,8 +87,22 @@ inline void assign_subscript(object* variable, object index, object value) {
     if (s->ref_count == 1 && is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) {
         object* slot = elements(s) + index;
         object old = *slot;
+        // An atom over an AtomBlock that only this slot holds is written into
+        // that block, and the reference just taken is given back: no block
+        // changes hands, so x[i] op= e, whose operation leaves its result in a
+        // temporary's own block, allocates and frees nothing. The value has
+        // a holder besides, so its count stays above 0.
+        if (is_reference(old)) [[unlikely]] {
+            if (is_atom_block(old) && reference_count(old) == 1 && is_atom_block(value)) {
+                atom_block(old)->value = atom_value(value);
+                --reference_count(value);
+                return;
+            }
+            *slot = value;
+            release_object(old);
+            return;
+        }
         *slot = value;
-        release_object(old);
         return;
     }
     assign_subscript_checked(variable, index, value);

@@ -386,6 +386,45 @@ object GetChar(object file) {
     return c == EOF ? -1 : c;
 }
 
+// Appends the bytes up to and including the next line feed (or to the end
+// of the file) to `line`, gathering them in pieces rather than a byte at a
+// time.
+static void AppendRestOfLine(FileSlot& slot, std::string& line) {
+    char piece[256];
+    std::size_t n = 0;
+    int c = 0;
+    while ((c = ReadByte(slot)) != EOF) {
+        piece[n++] = char(c);
+        if (c == '\n') break;
+        if (n == sizeof piece) {
+            line.append(piece, n);
+            n = 0;
+        }
+    }
+    line.append(piece, n);
+}
+
+// ReadByte's rules for a whole line of a text stream at once: the line is
+// taken up to its line feed in one call, its CRs are dropped, and at a byte
+// 26 the stream goes back to that byte (or, when it cannot seek, has it
+// pushed back), so that it ends this and every later read.
+static void AppendTextLine(std::FILE* stream, std::string& line) {
+    static char* buffer = nullptr;  // getdelim's, kept for the next line
+    static std::size_t room = 0;
+    const ssize_t got = getdelim(&buffer, &room, '\n', stream);
+    if (got <= 0) return;
+    std::size_t n = std::size_t(got);
+    if (const void* end = std::memchr(buffer, 26, n)) {
+        const std::size_t kept = std::size_t(static_cast<const char*>(end) - buffer);
+        if (std::fseek(stream, -long(n - kept), SEEK_CUR) != 0) std::ungetc(26, stream);
+        n = kept;
+    }
+    const std::size_t start = line.size();
+    line.append(buffer, n);
+    if (std::memchr(line.data() + start, '\r', n))
+        line.erase(std::remove(line.begin() + std::ptrdiff_t(start), line.end(), '\r'), line.end());
+}
+
 object GetLine(object file) {
     FileSlot& slot = ReadableSlot(file);
     char buffer[LINE_BUFFER];
@@ -399,11 +438,17 @@ object GetLine(object file) {
     if (n < LINE_BUFFER || buffer[n - 1] == '\n') return BytesToSequence(buffer, n);
     // A longer line: the rest is read a byte at a time up to its line feed.
     std::string line(buffer, n);
-    while ((c = ReadByte(slot)) != EOF) {
-        line += char(c);
-        if (c == '\n') break;
-    }
+    AppendRestOfLine(slot, line);
     return BytesToSequence(line.data(), line.size());
+}
+
+bool GetLineBytes(object file, std::string& line) {
+    line.clear();
+    FileSlot& slot = ReadableSlot(file);
+    // Standard input's text is the host's, converted a character at a time.
+    if (slot.text && slot.stream != stdin) AppendTextLine(slot.stream, line);
+    else AppendRestOfLine(slot, line);
+    return !line.empty();
 }
 
 void PutText(object file, object x) {

@@ -111,6 +111,9 @@ bool NamesRegularFile(const std::string& name);
 void CloseFile(object file);
 object GetChar(object file);                // 0..255, or -1 at end of file
 object GetLine(object file);                // the line with its line feed, or -1
+// GetLine's bytes put into `line` (emptied first) without making a
+// sequence; false at end of file.
+bool GetLineBytes(object file, std::string& line);
 void PutText(object file, object x);        // an atom as one byte, or a character string
 
 // ---- file services reached by machine code ---------------------------------------

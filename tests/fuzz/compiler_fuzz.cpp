@@ -108,7 +108,7 @@ void SetUp() {
 
 // Checks the stored code {count, words...} of routine r.
 void CheckRoutineIL(int r) {
-    const std::vector<std::int32_t>& code = SymbolTable[r].code;
+    const std::vector<std::int32_t>& code = SymbolTable[r].code();
     const int len = int(code.size()) - 1;
     auto fail = [&](int at, const char* what) {
         Finding("bad IL in " + SymbolTable[r].name + " at word " + std::to_string(at) + ": " + what);
@@ -128,7 +128,7 @@ void CheckRoutineIL(int r) {
         }
         if (word < 1 || word > SymbolCount()) fail(pc, "called routine");
         const SymbolEntry& called = SymbolTable[word];
-        if (!called.is_routine() || !IsRoutineToken(called.token) || called.code.empty())
+        if (!called.is_routine() || !IsRoutineToken(called.token) || called.code().empty())
             fail(pc, "called routine");
         return called.arg_count + (called.token != TK_PROC_NAME);
     };
@@ -149,7 +149,7 @@ void CheckRoutineIL(int r) {
 
 void CheckProgramIL() {
     for (int s = 1; s <= SymbolCount(); ++s)
-        if (SymbolTable[s].is_routine() && !SymbolTable[s].code.empty()) CheckRoutineIL(s);
+        if (SymbolTable[s].is_routine() && !SymbolTable[s].code().empty()) CheckRoutineIL(s);
 }
 
 // Compiles `text` as the main file. Returns when the program compiled; a
@@ -212,9 +212,9 @@ std::string CompileOutcome(std::string_view text) {
         return std::string{std::istreambuf_iterator<char>(error_file), {}};
     }
     std::string outcome;
-    for (const SymbolEntry& e : SymbolTable)
-        if (e.is_routine())
-            outcome.append(reinterpret_cast<const char*>(e.code.data()), e.code.size() * sizeof e.code[0]);
+    for (std::size_t s = 0; s < SymbolTable.size(); ++s)
+        if (const SymbolEntry& e = SymbolTable[s]; e.is_routine())
+            outcome.append(reinterpret_cast<const char*>(e.code().data()), e.code().size() * sizeof e.code()[0]);
     for (const std::string& warning : PendingWarnings) outcome += warning;
     return outcome;
 }

@@ -526,9 +526,9 @@ TEST_F(EmitterTest, SourceLinesIndexTheCodeOfEachRoutine) {
     Run("RETURNP");
     ReturnToTopLevelCode();
 
-    EXPECT_EQ(SymbolTable[f].line_offsets, (std::vector<std::int32_t>{0, -1, 0, -2}));
+    EXPECT_EQ(SymbolTable[f].line_offsets(), (std::vector<std::int32_t>{0, -1, 0, -2}));
     EXPECT_EQ(ListRoutineIL(f), "STARTLINE 9\nRETURNP f\n");
-    EXPECT_EQ(SymbolTable[f].code[0], 4);
+    EXPECT_EQ(SymbolTable[f].code()[0], 4);
     EXPECT_EQ(CurrentRoutine, TopLevelRoutine);
     EXPECT_EQ(LastOp, -1);
     // The top level continues where it stopped.
@@ -537,7 +537,7 @@ TEST_F(EmitterTest, SourceLinesIndexTheCodeOfEachRoutine) {
     CodeLineIndex.push_back(-2);
     StoreRoutineCode(TopLevelRoutine);
     EXPECT_EQ(ListRoutineIL(TopLevelRoutine), "PRINT 1 o\nRETURNT\n");
-    EXPECT_EQ(SymbolTable[TopLevelRoutine].code[0], 4);
+    EXPECT_EQ(SymbolTable[TopLevelRoutine].code()[0], 4);
 }
 
 TEST_F(EmitterTest, ResultKinds) {

@@ -1,6 +1,7 @@
 // Calls and returns: frames, saved privates under recursion, call-stack
 // growth, calls by routine id and the routine-id lookup rules.
 #include <algorithm>
+#include <array>
 
 #include "executor/calls.h"
 #include "executor_fixture.h"
@@ -60,12 +61,17 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
 // read after a call; temporaries every call leaves dead go unsaved, last in
 // the frame. Following the code stops at a jump, so what lies beyond counts
 // as needed.
+// Function f(n) with five temporaries: f, n and the temporaries in order.
+static std::array<int, 7> FunctionWithFiveTemporaries(Machine& m) {
+    const int f = m.routine("f", TK_FUNC_NAME, {"n"});
+    std::array<int, 7> numbers{f, f + 1};
+    for (std::size_t k = 2; k < numbers.size(); ++k) numbers[k] = m.routine_temporary(f);
+    return numbers;
+}
+
 TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
     Machine m;
-    int f = m.routine("f", TK_FUNC_NAME, {"n"});
-    int n = f + 1;
-    int kept = m.routine_temporary(f), got = m.routine_temporary(f), fresh = m.routine_temporary(f),
-        sum = m.routine_temporary(f), far = m.routine_temporary(f);
+    const auto [f, n, kept, got, fresh, sum, far] = FunctionWithFiveTemporaries(m);
     int one = m.constant("1");
     m.define(f, {
         MINUS, n, one, kept,     // 1
@@ -84,6 +90,33 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
     auto saved = [&](int k) { return std::find(r.frame, r.frame + r.saved_size, &m.record(k)) != r.frame + r.saved_size; };
     for (int k : {kept, far}) EXPECT_TRUE(saved(k)) << k;
     for (int k : {got, fresh, sum}) EXPECT_FALSE(saved(k)) << k;
+}
+
+// The straight line goes on past a further call, which reads its arguments
+// and writes its result, and ends at a return: after it nothing reads a
+// temporary. Here only the first call's result must survive the second call,
+// and the recursion still computes 2^n with the others unsaved.
+TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
+    Machine m;
+    const auto [f, n, arg1, got1, arg2, got2, sum] = FunctionWithFiveTemporaries(m);
+    int one = m.constant("1"), five = m.constant("5"), result = m.variable("result");
+    m.define(f, {
+        LESS_IFW, n, one, 8,      // 1: n < 1 returns 1
+        RETURNF, f, one,          // 5
+        MINUS, n, one, arg1,      // 8
+        PROC, f, arg1, got1,      // 12: got1 is read after the next call
+        MINUS, n, one, arg2,      // 16
+        PROC, f, arg2, got2,      // 20: reads arg2, writes got2
+        PLUS, got1, got2, sum,    // 24
+        RETURNF, f, sum,          // 28: the line ends
+    });
+    m.run({PROC, f, five, result});
+    EXPECT_EQ(m.shown(result), "32");
+    const SymbolRecord& r = m.record(f);
+    ASSERT_EQ(r.frame_size, 6);
+    ASSERT_EQ(r.saved_size, 2);
+    EXPECT_EQ(r.frame[0], &m.record(n));
+    EXPECT_EQ(r.frame[1], &m.record(got1));
 }
 
 // A function returning its own private hands the value over before the

@@ -189,6 +189,18 @@ TEST_F(SourceFilesTest, ErrorInIncludedFileNamesThePathThatOpenedIt) {
     EXPECT_EQ(report.substr(0, report.find('\n', report.find('\n') + 1)), "./lib.vn:2\nhex number not formed correctly");
 }
 
+// The including file is set aside while lib.vn is read and opened again
+// where it stopped, which is the Ctrl-Z that ended the include's line: what
+// follows it is never read.
+TEST_F(SourceFilesTest, CtrlZAfterAnIncludeStillEndsTheFile) {
+    Write("lib.vn", "x\n");
+    StartSource("a\ninclude lib.vn\x1a" "b\nc\n");
+    std::vector<Token> t = ScanProgram();
+    std::string names;
+    for (const Token& token : t) names += SymbolTable[token.symbol].name;
+    EXPECT_EQ(names, "ax");
+}
+
 TEST_F(SourceFilesTest, QuotedNameAndRussianNamespace) {
     Write("sub dir/My File.vn", "q\n");
     StartSource("include \"sub dir/My File.vn\" как м -- comment\n"_cp866);
@@ -311,6 +323,8 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
         {"a\r\nb\rc\r\r\n", "a\nbc\n"},               // text mode drops every CR
         {"a\nb\x1a" "c\nd\n", "a\nb"},                  // Ctrl-Z ends the file
         {"x\x1a\xFF", "x"},                             // bytes after Ctrl-Z are not looked at
+        {"\x1a" "a\n", ""},                             // Ctrl-Z first: an empty file
+        {"a\r\x1a" "b\r\n", "a"},                        // a CR just before it
         {std::string(65535, 'a') + "я\n", std::string(65535, 'a') + "я"_cp866 + "\n"},
     };
     for (const ReadCase& c : cases) EXPECT_EQ(ReadAllLines(Write("t.vn", c.bytes)), c.lines) << c.bytes;

@@ -387,6 +387,23 @@ TEST_F(SymbolTableTest, FreedTemporariesAreReused) {
     EXPECT_EQ(SymbolTable[r].temps, own);
 }
 
+// The table grows a chunk at a time: entries keep their place as it grows,
+// and the hand-over frees it from the front while the rest stays readable.
+TEST_F(SymbolTableTest, EntriesKeepTheirPlaceAndAreFreedFromTheFront) {
+    const int first = Declare("first", SCOPE_GLOBAL, 1);
+    const SymbolEntry* place = &SymbolTable[first];
+    std::vector<int> names;
+    for (int k = 0; k < 3000; ++k) names.push_back(Declare("v" + std::to_string(k), SCOPE_GLOBAL, 1));
+    EXPECT_EQ(&SymbolTable[first], place);
+    for (int k = 0; k < 3000; k += 7) ExpectToken(Find("v" + std::to_string(k), 1), TK_VARIABLE, names[k]);
+    const int last = names.back();
+    SymbolTable.release_below(std::size_t(last));
+    EXPECT_EQ(SymbolTable[last].name, "v2999");
+    EXPECT_EQ(SymbolCount(), last);
+    InitSymbolTable();
+    EXPECT_EQ(SymbolCount(), 0);
+}
+
 // ---- hiding and unused-name warnings -----------------------------------
 
 TEST_F(SymbolTableTest, EndFileScopeHidesTheFilesLocals) {
