@@ -109,11 +109,18 @@ void Put(const char* capability) {
     if (capability) tputs(capability, 1, AppendByte);
 }
 
+// How long a terminal that takes no output (non-blocking, its reader gone
+// or stopped) is waited for before the rest of the output is dropped: a
+// retry at once would spin for ever.
+constexpr int OUTPUT_WAIT_MS = 1000;
+
 void WriteAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            pollfd ready{fd, POLLOUT, 0};
+            if (errno == EAGAIN && poll(&ready, 1, OUTPUT_WAIT_MS) > 0 && (ready.revents & POLLOUT)) continue;
             return;
         }
         p += w;

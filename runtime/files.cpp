@@ -196,7 +196,7 @@ int FileNumberOf(std::FILE* stream) {
     if (stream == stdout || stream == stderr) {
         __fpurge(stream);
     } else {
-        std::fclose(stream);
+        close_report_stream(stream);
         FileTable[n] = FileSlot{nullptr, 0, false};
         EmptyCaches();
     }
@@ -376,7 +376,7 @@ void CloseFile(object file) {
         Flush(stream);
         return;
     }
-    if (std::fclose(stream) != 0) ReportFailure(msg::CantWrite, n);
+    if (!close_report_stream(stream)) ReportFailure(msg::CantWrite, n);
 }
 
 object GetChar(object file) {
