@@ -77,7 +77,7 @@ object double_remainder(double x, double y) {
 object double_power(double x, double y) {
     if (x == 0.0 && y <= 0.0) arithmetic_failure(ArithmeticFailure::ZeroToPower);
     if (x < 0.0 && std::floor(y) != y) arithmetic_failure(ArithmeticFailure::NegativeToFraction);
-    return math_result([=] { return std::pow(x, y); });
+    return math_result([=] { return host_pow(x, y); });
 }
 
 // A bitwise operand: -2147483648.0 ... 4294967295.0 (a NaN fails too),

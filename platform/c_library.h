@@ -1,10 +1,11 @@
 // The C library calls beyond ISO C that the run time uses, under their glibc
 // names on every host: unlocked stream calls, reading up to a delimiter,
-// dropping a stream's buffered output, and the thread-safe local time; and
-// how its math functions report an error.
+// dropping a stream's buffered output, and the thread-safe local time; how
+// its math functions report an error; and the power function.
 #pragma once
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -72,6 +73,10 @@ inline int math_error_reported(double result) {
     if (flags & FLAG_INVALID) return EDOM;
     return flags & (FLAG_OVERFLOW | FLAG_DIVIDE_BY_ZERO) || (flags & FLAG_UNDERFLOW && result == 0) ? ERANGE : 0;
 }
+// x to the power y. MinGW's pow in double is off by many units in the last
+// place (10 to the 308th overflows); its x87 powl carries 64 bits of
+// mantissa, so its result rounded to double is the nearest one.
+inline double host_pow(double x, double y) { return double(powl(x, y)); }
 #else
 #include <stdio_ext.h>
 #include <strings.h>
@@ -88,4 +93,6 @@ inline int math_error_reported(double) {
     volatile int& reported = errno;
     return reported;
 }
+// x to the power y.
+inline double host_pow(double x, double y) { return std::pow(x, y); }
 #endif

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -41,6 +42,8 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+std::uint64_t region_size = 0;           // bytes reserved
+std::uint64_t region_cap = OBJECT_REGION_SIZE;
 std::uint64_t region_top = FIRST_BLOCK;  // offset of the first byte never handed out
 std::uint64_t committed_top = 0;         // offset of the first byte not committed
 std::vector<std::uint64_t> class_bytes;  // whole size of each class, header included
@@ -57,10 +60,10 @@ bool commit(std::uint64_t offset, std::uint64_t bytes) {
 
 // Moves the top up to `end`, committing what lies below it.
 bool raise_top(std::uint64_t end) {
-    if (end > OBJECT_REGION_SIZE) return false;
+    if (end > region_size) return false;
     if (end > committed_top) {
         std::uint64_t to = round_up(end, COMMIT_STEP);
-        if (to > OBJECT_REGION_SIZE) to = OBJECT_REGION_SIZE;
+        if (to > region_size) to = region_size;
         if (!commit(committed_top, to - committed_top)) return false;
         committed_top = to;
     }
@@ -199,15 +202,31 @@ PageMove move_pages(void* from, void* to, std::size_t n) {
     return PageMove::Moved;
 }
 
+std::uint64_t object_region_size() { return region_size; }
+
+void limit_object_region(std::uint64_t bytes) { region_cap = bytes; }
+
+void reset_object_region() {
+    // Everything above the first page goes back to reserved address space.
+    VirtualFree(object_region_base + PAGE, committed_top - PAGE, MEM_DECOMMIT);
+    committed_top = PAGE;
+    region_top = FIRST_BLOCK;
+    std::fill(free_lists.begin(), free_lists.end(), nullptr);
+    free_runs.clear();
+}
+
 bool init_object_region() {
     static bool ready = false;
     if (ready) return true;
-    void* base = VirtualAlloc(nullptr, OBJECT_REGION_SIZE, MEM_RESERVE, PAGE_NOACCESS);
+    const std::uint64_t size = region_cap < OBJECT_REGION_SIZE ? region_cap : OBJECT_REGION_SIZE;
+    void* base = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
     if (base == nullptr) return false;
     object_region_base = static_cast<char*>(base);
+    region_size = size;
     if (!commit(0, PAGE)) {
         VirtualFree(base, 0, MEM_RELEASE);
         object_region_base = nullptr;
+        region_size = 0;
         return false;
     }
     committed_top = PAGE;

@@ -25,6 +25,9 @@ HANDLE AlarmTimer = nullptr;
 HANDLE ProgramThread = nullptr;  // the thread that installed the immediate end
 DWORD ProgramThreadId = 0;
 LONG EndRequested = 0;
+LONG HoldDepth = 0;      // report files being written (HoldImmediateEnd)
+LONG HeldRequest = 0;    // an end asked for while held
+LONG HeldCode = 0;
 
 // The faults that become a machine exception of the run, with the signal
 // each stands for on a POSIX host. C++ exceptions and the debugger's codes
@@ -115,6 +118,10 @@ void InstallImmediateEnd(void (*last_words)()) {
 // END_LIMIT_SECONDS (the stopped thread may hold a lock they need); a
 // second request ends the process at once.
 void EndFromSignal(int code) {
+    if (HoldDepth > 0) {
+        if (InterlockedExchange(&HeldRequest, 1) == 0) HeldCode = code;
+        return;
+    }
     if (InterlockedExchange(&EndRequested, 1) == 0 && LastWords) {
         if (ProgramThread != nullptr && GetCurrentThreadId() != ProgramThreadId) SuspendThread(ProgramThread);
         auto speak = [](void*) -> DWORD {
@@ -126,3 +133,12 @@ void EndFromSignal(int code) {
     }
     ExitFromSignal(code);
 }
+
+void HoldImmediateEnd() { InterlockedIncrement(&HoldDepth); }
+
+void ReleaseImmediateEnd() {
+    if (HoldDepth > 0 && InterlockedDecrement(&HoldDepth) == 0 && InterlockedExchange(&HeldRequest, 0))
+        EndFromSignal(int(HeldCode));
+}
+
+bool ImmediateEndHeld() { return HoldDepth != 0; }
