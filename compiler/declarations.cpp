@@ -189,7 +189,7 @@ void ShowConstant(int s) {
     }
     UngetToken(next);
     int hash = SymbolTable[s].hash;
-    SymbolTable[s].bucket_next = HashBuckets[hash];
+    SymbolTable.link(std::size_t(s)).bucket_next = HashBuckets[hash];
     HashBuckets[hash] = s;
 }
 

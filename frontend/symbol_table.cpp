@@ -12,7 +12,7 @@
 const std::vector<std::int32_t> SymbolEntry::NoCode;
 
 void SymbolStore::push_back(SymbolEntry&& e) {
-    if ((size_ & (ChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<SymbolEntry[]>(ChunkSize));
+    if ((size_ & (ChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Chunk>());
     (*this)[size_++] = std::move(e);
 }
 
@@ -56,6 +56,7 @@ const char* const TypeNames[TYPE_NAME_COUNT] = {
 };
 
 SymbolEntry& Entry(int s) { return SymbolTable[std::size_t(s)]; }
+ChainLink& Link(int s) { return SymbolTable.link(std::size_t(s)); }
 
 // Makes s the first entry of the chain of its own bucket.
 void MakeChainHead(int s) {
@@ -94,6 +95,14 @@ int NameHash(std::string_view name) {
     return int(v % HASH_BUCKET_COUNT) + 1;
 }
 
+std::uint32_t NameKey(std::string_view name) {
+    // FNV-1a: every byte moves the key, so names that share a chain, which
+    // agree in the few bytes NameHash reads, still get keys of their own.
+    std::uint32_t key = 2166136261u;
+    for (const char c : name) key = (key ^ static_cast<unsigned char>(c)) * 16777619u;
+    return key;
+}
+
 int NewSymbol(const std::string& name, int var_no, int scope, int token, int hash, int bucket_next,
               int type) {
     SymbolEntry e{};
@@ -103,7 +112,6 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.scope = scope;
     e.file_index = std::int16_t(ActiveFileIndex);
     e.name = name;
-    e.bucket_next = bucket_next;
     e.token = token;
     e.hash = std::int16_t(hash);
     e.var_no = var_no;
@@ -111,6 +119,7 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.type = type;
     SymbolTable.push_back(std::move(e));
     const int s = SymbolCount();
+    Link(s) = {bucket_next, NameKey(name)};
     if (LastSymbol != 0) Entry(LastSymbol).next = s;
     LastSymbol = s;
     return s;
@@ -135,8 +144,11 @@ int NewShortEntry() {
 Token LookupName(std::string_view name, int file) {
     DuplicateGlobals.clear();
     const int h = NameHash(name);
+    const std::uint32_t key = NameKey(name);
     Token other_global{0, 0};  // the candidate of the last other file's global
-    for (int s = HashBuckets[std::size_t(h)]; s != 0; s = Entry(s).bucket_next) {
+    for (int s = HashBuckets[std::size_t(h)]; s != 0; s = Link(s).bucket_next) {
+        // An entry whose key differs has another name; only the link is read.
+        if (Link(s).name_key != key) continue;
         const SymbolEntry& e = Entry(s);
         if (e.name != name) continue;
         const Token candidate{e.token, s};
@@ -171,9 +183,9 @@ Token LookupName(std::string_view name, int file) {
 void UnhashSymbol(int s) {
     const SymbolEntry& e = Entry(s);
     int* link = &HashBuckets[std::size_t(e.hash)];
-    while (*link != 0 && *link != s) link = &Entry(*link).bucket_next;
+    while (*link != 0 && *link != s) link = &Link(*link).bucket_next;
     // An entry already hidden is no longer on its chain; nothing to do.
-    if (*link == s) *link = e.bucket_next;
+    if (*link == s) *link = Link(s).bucket_next;
 }
 
 void CheckNotRedefined(int s) {
@@ -296,7 +308,7 @@ void InstallPredefinedNames() {
         // Predefined names go to the end of their chains, behind every user
         // name that will be put in front later.
         int* link = &HashBuckets[std::size_t(h)];
-        while (*link != 0) link = &Entry(*link).bucket_next;
+        while (*link != 0) link = &Link(*link).bucket_next;
         *link = s;
     }
     FileStartSymbol = SymbolCount();

@@ -52,7 +52,7 @@ struct RoutineCode {
 struct SymbolEntry {
     object value;         // 1: compile-time value, or NoValueMark; owns a reference
     int next;             // 2: next entry of the creation-order, temporary or literal chain
-    int bucket_next;      // 8: next symbol of the same hash chain
+                          // 8, the hash chain link, is kept in ChainLink
     int token;            // 9: token the scanner returns for the name
     int var_no;           // 12: ordinal of a parameter or private (from 0)
     int init_level;       // 13: initialization level, -1 = not known to be set
@@ -85,15 +85,25 @@ struct SymbolEntry {
     static const std::vector<std::int32_t> NoCode;
 };
 
+// Element 8 of an entry, kept beside the entries rather than in them: a walk
+// along a hash chain reads these 8 bytes of each entry it passes, and the key
+// tells almost every other name apart without reading the entry itself.
+struct ChainLink {
+    int bucket_next;         // 8: next symbol of the same hash chain
+    std::uint32_t name_key;  // NameKey(name); 0 in 5-element entries
+};
+
 // The entries, in chunks of a fixed number: the table grows without copying
 // what it holds or keeping room to spare, an entry never moves, and the
 // hand-over can free it a chunk at a time. Freeing an entry releases the
-// value it owns.
+// value it owns. Each chunk holds its entries' chain links in an array of
+// their own, so that the links of a chain are packed closely.
 class SymbolStore {
 public:
     SymbolStore() { reset(); }
-    SymbolEntry& operator[](std::size_t s) { return chunks_[s >> ChunkBits][s & (ChunkSize - 1)]; }
-    const SymbolEntry& operator[](std::size_t s) const { return chunks_[s >> ChunkBits][s & (ChunkSize - 1)]; }
+    SymbolEntry& operator[](std::size_t s) { return chunks_[s >> ChunkBits]->entries[s & (ChunkSize - 1)]; }
+    const SymbolEntry& operator[](std::size_t s) const { return chunks_[s >> ChunkBits]->entries[s & (ChunkSize - 1)]; }
+    ChainLink& link(std::size_t s) { return chunks_[s >> ChunkBits]->links[s & (ChunkSize - 1)]; }
     std::size_t size() const { return size_; }
     void push_back(SymbolEntry&& e);
     // Frees every entry and keeps only the unused slot 0.
@@ -104,8 +114,12 @@ public:
 
 private:
     static constexpr std::size_t ChunkBits = 10, ChunkSize = std::size_t(1) << ChunkBits;
+    struct Chunk {
+        SymbolEntry entries[ChunkSize];
+        ChainLink links[ChunkSize];
+    };
     void release_chunk(std::size_t c);
-    std::vector<std::unique_ptr<SymbolEntry[]>> chunks_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t size_ = 0;
     std::size_t released_ = 0;  // chunks freed by release_below, from the first
 };
@@ -158,6 +172,11 @@ void InitSymbolTable();
 
 // Bucket 1..2003 of a non-empty name.
 int NameHash(std::string_view name);
+
+// A 32-bit digest of every byte of a name. Names that are equal have equal
+// keys, so a chain walk passes an entry whose key differs from the wanted
+// name's without comparing the names.
+std::uint32_t NameKey(std::string_view name);
 
 // Appends a 14-element entry and links it into the creation-order chain;
 // the caller links it into its hash chain. Returns its number.

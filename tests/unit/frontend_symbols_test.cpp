@@ -277,6 +277,46 @@ TEST_F(SymbolTableTest, UnhashedSymbolStaysInTableButIsNotFound) {
     EXPECT_EQ(SymbolTable[Find("z", 2).symbol].scope, SCOPE_UNDEFINED);
 }
 
+// Names that agree with a keyword in length and in the bytes the hash reads
+// crowd its chain, as the numbered names of a long program do: every name
+// there, and the keyword behind them, is still told apart.
+TEST_F(SymbolTableTest, CrowdedChainKeepsEveryNamesAnswer) {
+    const int bucket = NameHash("while");
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'z'; ++c)
+        if (c != 'l') names.push_back(std::string("whi") + c + "e");
+    for (const std::string& name : names) ASSERT_EQ(NameHash(name), bucket);
+    std::vector<int> globals;
+    for (const std::string& name : names) globals.push_back(Declare(name, SCOPE_GLOBAL, 1));
+    const int shadow = Declare(names[0], SCOPE_LOCAL, 2);
+    const int twin = Declare(names[2], SCOPE_GLOBAL, 3);
+    UnhashSymbol(globals[1]);
+
+    ExpectToken(Find("while", 2), WHILE, Find("while", 1).symbol);
+    EXPECT_EQ(SymbolTable[Find("while", 3).symbol].scope, SCOPE_KEYWORD);
+    for (std::size_t k = 3; k < names.size(); ++k) {
+        ExpectToken(Find(names[k], 1), TK_VARIABLE, globals[k]);
+        ExpectToken(Find(names[k], 2), TK_VARIABLE, globals[k]);
+        EXPECT_EQ(DuplicateGlobals, std::vector<int>{globals[k]});
+    }
+    ExpectToken(Find(names[0], 1), TK_VARIABLE, globals[0]);
+    ExpectToken(Find(names[0], 2), TK_VARIABLE, shadow);
+    ExpectToken(Find(names[2], 3), TK_VARIABLE, twin);
+    const Token ambiguous = Find(names[2], 2);
+    EXPECT_EQ(DuplicateGlobals, (std::vector<int>{twin, globals[2]}));
+    EXPECT_EQ(SymbolTable[ambiguous.symbol].scope, SCOPE_MULTIPLY_DEFINED);
+    ExpectToken(Find(names[2], 2), TK_VARIABLE, ambiguous.symbol);
+    const Token hidden = Find(names[1], 1);
+    EXPECT_EQ(SymbolTable[hidden.symbol].scope, SCOPE_UNDEFINED);
+    EXPECT_EQ(HashBuckets[bucket], hidden.symbol);
+
+    const int ns = DeclareNamespace(Find(names[3], 2).symbol);
+    ExpectToken(Find(names[3], 2), TK_NAMESPACE, ns);
+    ExpectToken(Find(names[3], 1), TK_VARIABLE, globals[3]);
+    ActiveFileIndex = 2;
+    ExpectToken(LookupName(names[4], 1), TK_VARIABLE, globals[4]);
+}
+
 // ---- declarations ------------------------------------------------------
 
 TEST_F(SymbolTableTest, RedefinitionInTheSameFileIsAnError) {
