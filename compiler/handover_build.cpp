@@ -1,9 +1,10 @@
 // The compiler side of the hand-over: the compiler's symbol table, line list,
 // options, file names and warnings become the four blocks `backend` takes.
-// The blocks are owned by the executor for the rest of the run.
+// The blocks are the executor's for the rest of the run.
 #include "compiler/handover_build.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,26 @@
 #include "platform/command_line.h"
 #include "platform/pages.h"
 
+// Every block of the hand-over, kept until the process ends (or
+// ReleaseHandOver frees them).
+static std::vector<std::shared_ptr<void>> KeptBlocks;
+
+// A kept array of n value-initialised elements.
+template <typename T>
+static T* kept_array(std::size_t n) {
+    T* block = new T[n]();
+    KeptBlocks.emplace_back(block, [](void* p) { delete[] static_cast<T*>(p); });
+    return block;
+}
+
 // A copy of `text` that lives until the process ends.
 static const char* kept_string(const std::string& text) {
-    char* copy = new char[text.size() + 1];
+    char* copy = kept_array<char>(text.size() + 1);
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
+
+void ReleaseHandOver() { KeptBlocks.clear(); }
 
 static bool is_literal_or_namespace(const SymbolEntry& e) {
     return e.mode != MODE_NORMAL &&
@@ -33,7 +48,7 @@ static bool is_literal_or_namespace(const SymbolEntry& e) {
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
-    SymbolRecords table{n, new SymbolRecord[std::size_t(n) + 1]()};
+    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1)};
     // First the literals, whose buffer moves while it grows, and the size of
     // the name pool.
     std::vector<std::size_t> literal_offsets;  // one per literal or namespace, in symbol order
@@ -49,7 +64,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
     static const char no_name[] = "<no-name>";
-    char* next_name = new char[name_pool_size];
+    char* next_name = kept_array<char>(name_pool_size);
     auto next_literal = literal_offsets.begin();
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
@@ -70,13 +85,13 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             const std::vector<std::int32_t>& code = e.code();
             if (!code.empty()) {
                 // {word count, IL words...}; the count is the array's own length.
-                r.code = new ILWord[code.size()];
+                r.code = kept_array<ILWord>(code.size());
                 r.code[0] = ILWord(code.size() - 1);
                 for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
             }
             const std::vector<std::int32_t>& line_offsets = e.line_offsets();
             if (!line_offsets.empty()) {
-                auto* offsets = new std::int32_t[line_offsets.size()];
+                auto* offsets = kept_array<std::int32_t>(line_offsets.size());
                 std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
                 r.line_offsets = offsets;
             }
@@ -95,7 +110,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
 static LineTable build_line_table() {
     std::size_t count = 0;
     for (const SourceLineEntry& entry : SourceLineList) count += 1 + std::size_t(entry.repeat);
-    LineTable table{std::int32_t(count), new LineEntry[count + 1]()};
+    LineTable table{std::int32_t(count), kept_array<LineEntry>(count + 1)};
     static char no_text[] = "";
     std::size_t k = 1;
     for (const SourceLineEntry& entry : SourceLineList) {
@@ -108,7 +123,7 @@ static LineTable build_line_table() {
             if (extra == 0 && r.text > 0) {
                 line.text = reinterpret_cast<char*>(SourceTextAt(r.text));
             } else if (line_has_counter(line)) {
-                line.text = new char[5]();  // a counter and an empty text
+                line.text = kept_array<char>(5);  // a counter and an empty text
             } else {
                 line.text = no_text;
             }
@@ -126,12 +141,12 @@ static RunSettings build_run_settings() {
     s.source_line_count = RunningLineNo;
     s.warning_count = std::int32_t(PendingWarnings.size());
     s.file_count = std::int32_t(SourceFileNames.size());
-    auto** files = new const char*[SourceFileNames.size() + 1]();
+    auto** files = kept_array<const char*>(SourceFileNames.size() + 1);
     for (std::size_t i = 0; i < SourceFileNames.size(); ++i) files[i + 1] = kept_string(SourceFileNames[i]);
     s.file_names = files;
     // Asking for the main file leaves {interpreter, typed name} as the command line.
     s.typed_main_file = kept_string(CompilerCommandLine.size() == 2 ? CompilerCommandLine[1] : "");
-    auto** warnings = new const char*[PendingWarnings.size() + 1]();
+    auto** warnings = kept_array<const char*>(PendingWarnings.size() + 1);
     for (std::size_t i = 0; i < PendingWarnings.size(); ++i) warnings[i] = kept_string(PendingWarnings[i]);
     s.warnings = warnings;
     return s;

@@ -2,13 +2,13 @@
 
 #include "compiler/scanner.h"
 
-#include <cmath>
 
 #include "frontend/compile_errors.h"
 #include "frontend/name_tables.h"
 #include "frontend/source_files.h"
 #include "frontend/symbol_table.h"
 #include "objects/object.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 
 // ---- byte classes -------------------------------------------------------
@@ -367,10 +367,10 @@ std::optional<double> TextToAtom(std::string_view text) {
         for (; digit_at(i) && exponent <= 1000; ++i) exponent = exponent * 10 + (text[i] - '0');
         exponent *= sign;
         if (exponent > 308) {
-            mantissa *= std::pow(10.0, 308);
+            mantissa *= host_pow(10.0, 308);
             for (int k = 308; k < exponent; ++k) mantissa *= 10.0;
         } else {
-            mantissa *= std::pow(10.0, exponent);
+            mantissa *= host_pow(10.0, exponent);
         }
     }
     return mantissa;

@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "diagnostics/report.h"
 #include "frontend/language.h"
 #include "objects/failure.h"
 #include "platform/cp866.h"
@@ -16,15 +17,16 @@ constexpr MessagePair MachineExceptionText{
     "A machine-level exception occurred during execution of this statement",
     "при выполнении данного оператора происходит сбой машины"_cp866};
 
-// Faults being handled now. A fault inside the report or a crash routine is
-// reported like the first one (the report itself cuts a nested report
-// short); one that keeps faulting even then ends the process at once.
+// Faults being handled now. A fault inside a crash routine is reported like
+// the first one; one while the report is being written, or one that keeps
+// faulting, ends the process at once with exit code 1, since a report that
+// faults cannot be trusted to end.
 volatile std::sig_atomic_t FaultDepth = 0;
 constexpr int MAX_FAULT_DEPTH = 3;
 
 [[noreturn]] void MachineException(int) {
     FaultDepth = FaultDepth + 1;
-    if (FaultDepth > MAX_FAULT_DEPTH) {
+    if (FaultDepth > MAX_FAULT_DEPTH || ReportBeingWritten()) {
         console_restore_now();
         ExitFromSignal(1);
     }

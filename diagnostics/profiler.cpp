@@ -67,7 +67,7 @@ void WriteProfile() {
     for (std::int32_t k = 1; k <= Lines.count; ++k)
         if (line_has_counter(Lines.entries[k])) write_line(f, Lines.entries[k]);
     std::fputc('\n', f);
-    std::fclose(f);
+    close_report_stream(f);
 }
 
 void rt_profile(object on) {

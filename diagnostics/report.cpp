@@ -224,7 +224,7 @@ void TracebackReport::call_chain(FrameCursor& frame) {
 }
 
 void TracebackReport::unavailable() {
-    if (f_) std::fclose(f_);
+    if (f_) close_report_stream(f_);
     to_stream(stderr, TracebackUnavailable.chosen());
     ExitProgram(1);
 }
@@ -256,7 +256,7 @@ void TracebackReport::write(const char* message, const SymbolRecord* failed_vari
     list_traced_lines(f_);
     to_file("\n");
     for (std::int32_t i = 0; i < Settings.warning_count; ++i) to_file(Settings.warnings[i]);
-    std::fclose(f_);
+    close_report_stream(f_);
     console(SeeFile.chosen());
     console(CrashFileName);
     console(" \n");
@@ -328,6 +328,14 @@ void run_crash_routines_and_exit() {
 
 // ---- interfaces ------------------------------------------------------------------
 
+bool ReportBeingWritten() { return WritingReport; }
+
+void ResetReport() {
+    CrashRoutineDepth = 0;
+    LastTraceFileLine.clear();
+    WritingReport = false;
+}
+
 void RunTimeError(const char* message, const SymbolRecord* failed_variable) {
     report_with_traceback(message ? message : "", failed_variable, TypeCheckFailure);
 }
@@ -346,7 +354,7 @@ void FatalError(const char* message) {
             to_stream(f, LastTraceFileLine + "\n");
             if (console) to_stream(stderr, LastTraceFileLine + "\n");
         }
-        std::fclose(f);
+        close_report_stream(f);
     } else if (*CrashFileName) {
         report_file_lost();
     }

@@ -30,6 +30,11 @@
 extern int CrashRoutineDepth;
 // The text most recently written to the trace file, or empty.
 extern std::string LastTraceFileLine;
+// Whether a report is being written now.
+bool ReportBeingWritten();
+// Puts this state, and whether a report is being written, back as before a
+// first run (the run-time fuzzer runs program after program in one process).
+void ResetReport();
 
 // Reports a type-check failure of `variable` with its name and value; with
 // `returned_sequence` the report says the type returned a sequence.

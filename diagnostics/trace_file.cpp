@@ -14,6 +14,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -44,9 +45,11 @@ void WriteRecord(const char* text) {
 void WriteTraceFileLine(std::int32_t k) {
     if (!TraceFileOpened) {
         TraceFileOpened = true;
-        TraceFile = create_report_stream("ctrace.out");
+        TraceFile = create_unlinked_stream("ctrace.out");
     }
     if (!TraceFile) return;
+    // No signal ends the process in the middle of a record.
+    HoldImmediateEnd();
     // The 501st line goes to the top: the marker left behind the 500th is
     // overwritten by an empty record and a record of blanks.
     if (RecordCount == LINES_BEFORE_WRAP) {
@@ -66,5 +69,6 @@ void WriteTraceFileLine(std::int32_t k) {
     for (int i = 0; i < 3; ++i) WriteRecord("");
     std::fflush(TraceFile);
     std::fseek(TraceFile, -END_MARKER_RECORDS * RECORD_BYTES, SEEK_CUR);
+    ReleaseImmediateEnd();
     LastTraceFileLine = text;
 }

@@ -107,12 +107,13 @@ void FrontEndMain() {
 void StartVnw(int argc, char** argv) {
     set_up_host_text();
     std::string word0 = from_host_text(ModuleFileName());
+    // The language first: a start-up that fails already speaks it.
+    ChooseLanguage();
     init_allocator();
     InitFileTable();
     CommandWords = {word0, word0};
     for (int i = 1; i < argc; ++i) CommandWords.push_back(from_host_text(argv[i]));
     CompilerCommandLine = CommandWords;
-    ChooseLanguage();
     PlatformSettings.platform_name = MessageText(MsgPlatformName);
     if (argc > 1) RunOption(argv[1]);
     ResetCompilerTables();

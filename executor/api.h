@@ -125,4 +125,20 @@ inline std::intptr_t call_depth() { return ExecutorCallStack.depth(); }
 // computes reaches no key read or output, where the keyboard would end the
 // run, so every jump back to the top of a loop tests it: one load and a
 // branch. ServiceBreak then ends the run.
+#ifdef VORLAN_STEP_BUDGET
+// The fuzzing build's step budget (tests/fuzz/runtime_fuzz.cpp): each test
+// of the flag spends a step, and the last step raises the flag, so that a
+// program that would run on ends as an interrupted one. Ordinary builds
+// have no budget.
+extern std::int64_t StepBudget;
+inline bool interrupt_pending() {
+    if (--StepBudget == 0) BreakControl.break_pending = 1;
+    return BreakControl.break_pending;
+}
+#else
 inline bool interrupt_pending() { return BreakControl.break_pending; }
+#endif
+
+// Puts the executor's own state back as it is before a first run (the
+// run-time fuzzer runs program after program in one process).
+void reset_executor();

@@ -766,6 +766,10 @@ op_SEQUENCE_CHECK:
 
     // ---- source lines: profiling counts and tracing ----
 op_STARTLINE: {
+    // Only traced or profiled code has this instruction: there the interrupt
+    // key ends the run before the next statement rather than at the loop's
+    // backward jump, so no further line runs or is traced.
+    if (interrupt_pending()) ServiceBreak();
     std::int32_t k = std::int32_t(pc[1]);
     const LineEntry& line = Lines.entries[k];
     if ((line.options & LINE_COUNT) && CountProfilingOn) count_line_execution(line);
@@ -860,4 +864,20 @@ SymbolRecord* routine_containing(const ILWord* instruction) {
             return &r;
     }
     return nullptr;
+}
+
+#ifdef VORLAN_STEP_BUDGET
+std::int64_t StepBudget = 0;
+#endif
+
+void reset_executor() {
+    CurrentInstruction = nullptr;
+    ExecutingFlag = false;
+    CountProfilingOn = true;
+    TracedLineNext = 0;
+    AnyLineTraced = false;
+    CurrentTracedLine = 0;
+    SpareAtom = 0;
+    RoutineIds.count = 0;
+    ExecutorCallStack = CallStack{};
 }

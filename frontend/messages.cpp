@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "runtime/files.h"
 
 // Numbers left empty hold texts of other platforms and builds, never shown here.
@@ -29,7 +30,7 @@ const MessagePair MessageCatalogue[LastMessageNumber + 1] = {
     /* 11 */ {"\nfile name to execute? ", "\nкакой файл исполнить? "_cp866},
     /* 12 */ {"", ""},
     /* 13 */ {"", ""},
-    /* 14 */ {"Linux", "Linux"},
+    /* 14 */ {host_values::kPlatformName[0], host_values::kPlatformName[1]},
     /* 15 */ {"", ""},
     /* 16 */ {"Too many warnings - no more will be issued",
               "Слишком много предупреждений - вывод остановлен"_cp866},

@@ -21,11 +21,12 @@ std::vector<IncludeFrame> IncludeStack;
 
 namespace {
 
-// Host conventions: ':' separates the directories of PATH and VLINC, '/'
-// joins names, and any of "\\/:" ends the directory part of a name.
-constexpr char kPathListSeparator = ':';
-constexpr char kDirectorySeparator = '/';
-constexpr std::string_view kDirectoryPartEnds = "\\/:";
+// Host conventions: the separator of the directories of PATH and VLINC
+// (':' or ';'), the one that joins names ('/' or '\\'), and the characters
+// that end the directory part of a name ("\\/:" on every host).
+constexpr char kPathListSeparator = host_values::kPathListSeparator;
+constexpr char kDirectorySeparator = host_values::kDirectorySeparator;
+constexpr std::string_view kDirectoryPartEnds = host_values::kDirectoryPartEnds;
 
 
 bool EndsDirectoryPart(char c) { return kDirectoryPartEnds.find(c) != std::string_view::npos; }

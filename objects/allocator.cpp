@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "objects/failure.h"
 #include "objects/object.h"
@@ -67,6 +70,10 @@ const MessagePair OUT_OF_MEMORY = {
     "Your program has run out of memory.\nOne moment please...",
     "Ваша программа исчерпала доступную память.\nСекундочку, останавливаем..."_cp866,
 };
+const MessagePair NO_REGION = {
+    "There is not enough memory to start: the object region could not be reserved.",
+    "Недостаточно памяти для запуска: не удалось зарезервировать область объектов."_cp866,
+};
 const MessagePair NOT_ALIGNED = {"malloc block NOT 4-byte aligned!\n", "malloc block NOT 4-byte aligned!\n"};
 
 std::int32_t word_at(const char* p) {
@@ -104,14 +111,43 @@ char* heap_allocate(std::size_t size) {
     return static_cast<char*>(h);
 }
 
+// Memory given back when operator new first fails, so that the report of
+// the failure has room to be written.
+constexpr std::size_t NEW_RESERVE_BYTES = std::size_t(1) << 20;
+void* NewReserve = nullptr;
+
+// Operator new's failure (the compiler's tables, the run time's own
+// containers, the C-call paths) is the program's running out of memory too.
+// A failure while that is being reported ends the process with the message.
+void out_of_new_memory() {
+    if (!NewReserve) {
+        std::fputs(OUT_OF_MEMORY.chosen(), stderr);
+        std::fputc('\n', stderr);
+        EndProcess(1);
+    }
+    std::free(NewReserve);
+    NewReserve = nullptr;
+    fail_out_of_memory();
+}
+
 }  // namespace
 
 void fail_out_of_memory() { ReportFailure(OUT_OF_MEMORY); }
 
 // The lists start out empty and the class tables are built at compile time,
-// so only the region is left to set up.
+// so only the region and operator new's failure are left to set up.
 void init_allocator() {
-    if (!init_object_region()) fail_out_of_memory();
+    if (!init_object_region()) ReportFailure(NO_REGION);
+    if (!NewReserve) NewReserve = std::malloc(NEW_RESERVE_BYTES);
+    std::set_new_handler(out_of_new_memory);
+}
+
+void reset_allocator() {
+    reset_object_region();
+    class_list.fill(END_OF_LIST);
+    atom_list = END_OF_LIST;
+    cached_count = 0;
+    padding_mode = false;
 }
 
 void* allocate_block(std::size_t n) {
@@ -176,6 +212,11 @@ void* reallocate_block(void* p, std::size_t n) {
             size = block_heap->size(moved);
         }
     }
+    // A large block grows where it stands when the room after it is free
+    // (the block last made, say): the old block and a new one are then not
+    // both held while the elements move.
+    if (request > size && size >= LARGE_BLOCK && block_heap->expand && block_heap->expand(h, request + shift))
+        return p;
     void* q = allocate_block(request);
     std::size_t bytes = std::min(size - shift, request);
     if (source == h && block_heap == &region_heap) {

@@ -27,6 +27,10 @@ void release_caches();
 // is made (tests call it too). Later calls do nothing.
 void init_allocator();
 
+// Discards every block and empties the lists, as before the first object
+// was made (the run-time fuzzer, between one program and the next).
+void reset_allocator();
+
 // Ends the run with "Your program has run out of memory." in the chosen language.
 [[noreturn]] void fail_out_of_memory();
 

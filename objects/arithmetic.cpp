@@ -7,6 +7,7 @@
 
 #include "objects/failure.h"
 #include "objects/random.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 
 namespace {
@@ -41,22 +42,23 @@ constexpr MessagePair kLengthsDiffer = {"sequence lengths are not the same (%ld 
 // (then 0 or subnormal). Pole errors (log 0, 0 to a negative power) also give
 // ERANGE and an infinite result, but they are refused with their own
 // messages before the call, so here an infinite result is an overflow.
+// (platform/c_library.h reads the report; MinGW's library lacks
+// math_errhandling and adds the floating-point flags.)
+#ifdef math_errhandling
 static_assert(math_errhandling & MATH_ERRNO, "the math library must report errors in errno");
+#endif
 
 [[noreturn]] [[gnu::cold]] void math_error(int reported, double result) {
     MathErrorHook(reported == EDOM ? MATH_DOMAIN : std::isinf(result) ? MATH_OVERFLOW : MATH_UNDERFLOW);
 }
 
-// The fresh double of a math-library call, run with errno cleared so that an
-// error it reports ends the run through MathErrorHook. errno is used
-// through a volatile reference: the compiler's model of the math built-ins
-// can miss their write to errno and would fold the test to false.
+// The fresh double of a math-library call, run with its error report
+// cleared so that an error it reports ends the run through MathErrorHook.
 template <class Call>
 object math_result(Call call) {
-    volatile int& reported = errno;
-    reported = 0;
+    clear_math_error();
     double r = call();
-    if (int e = reported) [[unlikely]] math_error(e, r);
+    if (int e = math_error_reported(r)) [[unlikely]] math_error(e, r);
     return new_double(r);
 }
 
@@ -75,7 +77,7 @@ object double_remainder(double x, double y) {
 object double_power(double x, double y) {
     if (x == 0.0 && y <= 0.0) arithmetic_failure(ArithmeticFailure::ZeroToPower);
     if (x < 0.0 && std::floor(y) != y) arithmetic_failure(ArithmeticFailure::NegativeToFraction);
-    return math_result([=] { return std::pow(x, y); });
+    return math_result([=] { return host_pow(x, y); });
 }
 
 // A bitwise operand: -2147483648.0 ... 4294967295.0 (a NaN fails too),

@@ -5,6 +5,7 @@
 
 #include "objects/arithmetic.h"
 #include "objects/failure.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 
 namespace {

@@ -42,12 +42,25 @@ std::FILE* open_file_stream(const std::string& name, const char* mode);
 // or terminal).
 bool is_regular_file(std::FILE* stream);
 
-// A stream for writing a report file `name` afresh, as open mode "w" does
-// (created, or emptied when it is a file already), except that a symbolic
-// link in its place is not followed: the link is removed and a new file made
-// under the name. Its text goes out as the host's (platform/host_text.h).
-// nullptr when that cannot be done.
+// A stream for writing a file `name` afresh, as open mode "w" does (created,
+// or emptied when it is a file already), except that a symbolic link in its
+// place is not followed: the link is removed and a new file made under the
+// name. nullptr when that cannot be done. (The trace file, kept open.)
+std::FILE* create_unlinked_stream(const std::string& name);
+
+// A stream for a report file (vn.err, vn.pro): written under a temporary
+// name beside `name` (created anew, never through a link) and renamed to
+// `name` by close_report_stream, so that a reader finds the old file or the
+// whole new one, and a link in the name's place is replaced, not followed.
+// Its text goes out as the host's (platform/host_text.h). The immediate
+// end is held while it is open (platform/signals.h). nullptr when it cannot
+// be created.
 std::FILE* create_report_stream(const std::string& name);
+// Closes `stream`; a stream of create_report_stream then takes its name.
+// False when its last bytes could not be written or it could not be renamed.
+bool close_report_stream(std::FILE* stream);
+// Closes every report stream still open (the end of the run).
+void close_report_streams();
 
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or

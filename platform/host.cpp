@@ -8,17 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-PlatformSettingsRecord PlatformSettings = {
-    .platform_code = 3,
-    .windows_flag = false,
-    .unix_flag = true,
-    .path_list_separator = ':',
-    .directory_separator = '/',
-    .directory_part_ends = "\\/:",
-    .default_extension = DefaultExtension,
-    .platform_name = "",
-};
-
 std::string InstallDir;
 std::string MainFileDir = "./";
 

@@ -2,19 +2,23 @@
 // on the code page 866 table, and the streams that apply them.
 #include "platform/host_text.h"
 
+#ifndef _WIN32
 #include <langinfo.h>
+#endif
 
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 
 namespace {
 
 bool Utf8 = false;
 
+#ifndef _WIN32
 // A locale the host has not installed still names its character set: the
 // first of LC_ALL, LC_CTYPE and LANG that is set decides.
 bool NamedUtf8Locale() {
@@ -27,6 +31,7 @@ bool NamedUtf8Locale() {
     }
     return false;
 }
+#endif
 
 bool HasHighByte(const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -34,6 +39,7 @@ bool HasHighByte(const char* text, std::size_t n) {
     return false;
 }
 
+#ifndef _WIN32
 // ---- the converting stream ----------------------------------------------------------
 // Its buffer is the system's text; each write converts it into the stream
 // underneath and flushes that, so a flush of the converting stream reaches
@@ -55,8 +61,15 @@ int SeekUnderneath(void* file, off64_t* position, int whence) {
 
 int CloseUnderneath(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
 
+#endif
+
 }  // namespace
 
+#ifdef _WIN32
+// A Windows host's text is code page 866 itself: the console runs in it and
+// names go through the OEM file functions.
+void set_up_host_text() { Utf8 = false; }
+#else
 void set_up_host_text() {
     if (std::setlocale(LC_ALL, ""))
         Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -66,6 +79,7 @@ void set_up_host_text() {
     // rest of the C library keep the C locale's rules.
     std::setlocale(LC_ALL, "C");
 }
+#endif
 
 bool host_text_utf8() { return Utf8; }
 
@@ -150,9 +164,14 @@ int read_host_char(std::FILE* stream) {
     return first;
 }
 
+#ifdef _WIN32
+// Nothing is converted on Windows.
+std::FILE* host_text_stream(std::FILE* file) { return file; }
+#else
 std::FILE* host_text_stream(std::FILE* file) {
     if (!file || !Utf8) return file;
     std::FILE* stream = fopencookie(file, "w", {nullptr, WriteConverted, SeekUnderneath, CloseUnderneath});
     if (!stream) std::fclose(file);
     return stream;
 }
+#endif

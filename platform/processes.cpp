@@ -26,11 +26,6 @@ std::int64_t SleepMilliseconds(std::int64_t milliseconds) {
     return std::int64_t(left.tv_sec) * 1000 + (left.tv_nsec + 999999) / 1000000;
 }
 
-int HostExitStatus(int code) {
-    int low_byte = code & 0xFF;
-    return code != 0 && low_byte == 0 ? 0xFF : low_byte;
-}
-
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 namespace {

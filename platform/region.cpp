@@ -16,6 +16,14 @@
 
 char* object_region_base = nullptr;
 
+// jemalloc's options. Retaining keeps every range the arena got from the
+// region hook as a separate piece that is never joined with the one below:
+// a sequence grown step by step then leaves each old block's range unused
+// for the larger blocks after it, and append ran out at a sixth of the
+// region. Without it freed ranges are joined (the hook declines to give
+// them back, so they stay the arena's) and used again.
+extern "C" const char* malloc_conf = "retain:false";
+
 namespace {
 
 // The first page is never handed out, so no block sits at offset 0 and the
@@ -23,13 +31,16 @@ namespace {
 constexpr std::uint64_t FIRST_EXTENT = 4096;
 
 std::uint64_t region_top = FIRST_EXTENT;  // offset of the first byte not yet given to the arena
+std::uint64_t region_size = 0;            // bytes reserved
+std::uint64_t region_cap = OBJECT_REGION_SIZE;
+unsigned arena_index = 0;
 int arena_flags = 0;
 
 void* extent_alloc(extent_hooks_t*, void* new_addr, std::size_t size, std::size_t alignment, bool* zero,
                    bool* commit, unsigned) {
     std::uint64_t start = (region_top + alignment - 1) & ~std::uint64_t(alignment - 1);
     char* p = object_region_base + start;
-    if ((new_addr != nullptr && new_addr != p) || start + size > OBJECT_REGION_SIZE) return nullptr;
+    if ((new_addr != nullptr && new_addr != p) || start + size > region_size) return nullptr;
     if (mprotect(p, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
     region_top = start + size;
     *zero = true;  // never handed out before
@@ -64,10 +75,11 @@ void* heap_allocate(std::size_t n) {
 void heap_free(void* p) { dallocx(p, arena_flags); }
 std::size_t heap_size(void* p) { return sallocx(p, arena_flags); }
 void* heap_resize(void* p, std::size_t n) { return rallocx(p, n ? n : 1, arena_flags); }
+bool heap_expand(void* p, std::size_t n) { return xallocx(p, n, 0, arena_flags) >= n; }
 
 }  // namespace
 
-const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
+const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize, heap_expand};
 
 namespace {
 
@@ -96,11 +108,41 @@ PageMove move_pages(void* from, void* to, std::size_t n) {
     return map_zeros(from, n) ? PageMove::Moved : PageMove::Broken;
 }
 
+std::uint64_t object_region_size() { return region_size; }
+
+void limit_object_region(std::uint64_t bytes) { region_cap = bytes; }
+
+void reset_object_region() {
+    char name[48];
+    std::snprintf(name, sizeof name, "arena.%u.reset", arena_index);
+    mallctl(name, nullptr, nullptr, nullptr, 0);
+}
+
 bool init_object_region() {
     static bool ready = false;
     if (ready) return true;
-    void* base = mmap(nullptr, OBJECT_REGION_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return false;
+    // An address-space limit (ulimit -v) refuses a large reservation even
+    // though the pages are not used: each half is tried in turn, and of the
+    // largest that fits half is taken, so that as much is left for the rest
+    // of the process (the compiler's tables, the libraries).
+    auto reserve = [](std::uint64_t bytes) {
+        return mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    };
+    void* base = MAP_FAILED;
+    for (region_size = region_cap; region_size >= MIN_OBJECT_REGION_SIZE; region_size /= 2) {
+        base = reserve(region_size);
+        if (base == MAP_FAILED) continue;
+        if (region_size < region_cap && region_size / 2 >= MIN_OBJECT_REGION_SIZE) {
+            munmap(base, region_size);
+            region_size /= 2;
+            base = reserve(region_size);
+        }
+        break;
+    }
+    if (base == MAP_FAILED) {
+        region_size = 0;
+        return false;
+    }
     object_region_base = static_cast<char*>(base);  // the arena's own metadata comes from the region too
 
     unsigned arena = 0;
@@ -108,10 +150,12 @@ bool init_object_region() {
     extent_hooks_t* hooks = &region_hooks;
     if (mprotect(object_region_base, FIRST_EXTENT, PROT_READ) != 0 ||
         mallctl("arenas.create", &arena, &arena_size, &hooks, sizeof hooks) != 0) {
-        munmap(base, OBJECT_REGION_SIZE);
+        munmap(base, region_size);
         object_region_base = nullptr;
+        region_size = 0;
         return false;
     }
+    arena_index = arena;
     arena_flags = MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
     // Pages of freed extents go back to the host within a second rather than
     // jemalloc's default ten: a sequence grown by copying leaves its old

@@ -92,7 +92,26 @@ void* EndThread(void*) {
     EndAs(code, signal);
 }
 
-void EndOnSignal(int signal) { RequestEnd(1, signal); }
+// The holds of the immediate end, and the first end asked for under them.
+volatile std::sig_atomic_t HoldDepth = 0;
+volatile std::sig_atomic_t HeldRequest = 0;
+volatile std::sig_atomic_t HeldCode = 0;
+volatile std::sig_atomic_t HeldSignal = 0;
+
+// Keeps the request when the end is held; false when it is not.
+bool KeptUnderHold(int code, int signal) {
+    if (HoldDepth == 0) return false;
+    if (!HeldRequest) {
+        HeldCode = code;
+        HeldSignal = signal;
+        HeldRequest = 1;
+    }
+    return true;
+}
+
+void EndOnSignal(int signal) {
+    if (!KeptUnderHold(1, signal)) RequestEnd(1, signal);
+}
 
 bool StartEndThread() {
     if (sem_init(&EndRequest, 0, 0) != 0) return false;
@@ -150,4 +169,15 @@ void InstallImmediateEnd(void (*last_words)()) {
     }
 }
 
-void EndFromSignal(int code) { RequestEnd(code, 0); }
+void EndFromSignal(int code) {
+    if (!KeptUnderHold(code, 0)) RequestEnd(code, 0);
+}
+
+void HoldImmediateEnd() { HoldDepth = HoldDepth + 1; }
+
+void ReleaseImmediateEnd() {
+    if (HoldDepth > 0) HoldDepth = HoldDepth - 1;
+    if (HoldDepth == 0 && HeldRequest) RequestEnd(HeldCode, HeldSignal);
+}
+
+bool ImmediateEndHeld() { return HoldDepth != 0; }

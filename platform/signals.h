@@ -35,6 +35,15 @@ void InstallImmediateEnd(void (*last_words)());
 // From a signal handler: ends the process through that thread with exit
 // code `code`. Without the thread (a forked child), or when its last words
 // have not ended within END_LIMIT_SECONDS, the handler ends the process
-// itself.
-[[noreturn]] void EndFromSignal(int code);
+// itself. While the end is held it returns, and the end comes when the
+// hold is released.
+void EndFromSignal(int code);
 inline constexpr unsigned END_LIMIT_SECONDS = 3;
+
+// Holds the immediate end (EndFromSignal, SIGTERM, SIGHUP) while a report
+// file is being written, so that no signal cuts one short; holds nest. The
+// first end asked for meanwhile is carried out when the last hold is
+// released.
+void HoldImmediateEnd();
+void ReleaseImmediateEnd();
+bool ImmediateEndHeld();

@@ -33,6 +33,7 @@
 
 #include "platform/cp866.h"
 #include "platform/host_text.h"
+#include "platform/screen_cells.h"
 
 namespace {
 
@@ -108,11 +109,18 @@ void Put(const char* capability) {
     if (capability) tputs(capability, 1, AppendByte);
 }
 
+// How long a terminal that takes no output (non-blocking, its reader gone
+// or stopped) is waited for before the rest of the output is dropped: a
+// retry at once would spin for ever.
+constexpr int OUTPUT_WAIT_MS = 1000;
+
 void WriteAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            pollfd ready{fd, POLLOUT, 0};
+            if (errno == EAGAIN && poll(&ready, 1, OUTPUT_WAIT_MS) > 0 && (ready.revents & POLLOUT)) continue;
             return;
         }
         p += w;
@@ -360,16 +368,6 @@ ScreenBuffer* NewScreen(int rows, int columns) {
     return C.screens.back().get();
 }
 
-void ResizeScreen(ScreenBuffer* s, int rows, int columns) {
-    std::vector<Cell> cells(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
-    for (int line = 0; line < std::min(rows, s->rows); ++line)
-        std::copy_n(s->row(line), std::min(columns, s->columns), cells.begin() + std::ptrdiff_t(line) * columns);
-    s->cells = std::move(cells);
-    s->rows = rows;
-    s->columns = columns;
-    s->cursor_line = std::min(s->cursor_line, rows - 1);
-    s->cursor_column = std::min(s->cursor_column, columns - 1);
-}
 
 // Opens the terminal when there is one to talk to; false otherwise.
 bool OpenTerminal() {
@@ -499,6 +497,8 @@ void console_resume() {
 
 // ---- screens -------------------------------------------------------------------------
 
+void ShowCells(ScreenBuffer* s, int line, int column, int n) { Draw(s, line, column, n); }
+
 ScreenBuffer* console_main_screen() { return C.screens.empty() ? nullptr : C.screens.front().get(); }
 
 ScreenBuffer* console_new_screen() {
@@ -527,57 +527,12 @@ void console_show(ScreenBuffer* screen) {
     ApplyCursorShape(screen);
 }
 
-void console_write(ScreenBuffer* s, int line, int column, const char* bytes, std::size_t n,
-                   unsigned char attribute) {
-    if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return;
-    int count = int(std::min<std::size_t>(n, std::size_t(s->columns - column)));
-    Cell* cell = s->row(line) + column;
-    for (int i = 0; i < count; ++i) cell[i] = Cell{static_cast<unsigned char>(bytes[i]), attribute};
-    Draw(s, line, column, count);
-}
-
-namespace {
-// Cells first..first+n-1 counted through the lines, clipped to the screen,
-// changed by `set` and drawn.
-template <typename Set>
-void ChangeRun(ScreenBuffer* s, int line, int column, std::size_t n, Set set) {
-    if (line < 0 || line >= s->rows || column < 0 || column >= s->columns) return;
-    std::size_t first = std::size_t(line) * std::size_t(s->columns) + std::size_t(column);
-    std::size_t end = std::min(s->cells.size(), first + n);
-    for (std::size_t i = first; i < end; ++i) set(s->cells[i], i - first);
-    for (std::size_t at = first; at < end;) {
-        int l = int(at / std::size_t(s->columns)), c = int(at % std::size_t(s->columns));
-        int run = int(std::min(end - at, std::size_t(s->columns - c)));
-        Draw(s, l, c, run);
-        at += std::size_t(run);
-    }
-}
-}  // namespace
-
-void console_write_cells(ScreenBuffer* s, int line, int column, const Cell* cells, std::size_t n) {
-    ChangeRun(s, line, column, n, [cells](Cell& cell, std::size_t i) { cell = cells[i]; });
-}
-
-void console_fill(ScreenBuffer* s, int line, int column, std::size_t count, Cell with) {
-    ChangeRun(s, line, column, count, [with](Cell& cell, std::size_t) { cell = with; });
-}
-
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
     top = std::max(top, 0);
     bottom = std::min(bottom, s->rows - 1);
     if (top > bottom || amount == 0) return;
     amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    const int columns = s->columns;
-    auto move_line = [&](int to, int from) {
-        if (from >= top && from <= bottom)
-            std::copy_n(s->row(from), columns, s->row(to));
-        else
-            std::fill_n(s->row(to), columns, Cell{' ', attribute});
-    };
-    if (amount > 0)
-        for (int line = top; line <= bottom; ++line) move_line(line, line + amount);
-    else
-        for (int line = bottom; line >= top; --line) move_line(line, line + amount);
+    MoveLines(s, top, bottom, amount, attribute);
     if (!Drawn(s)) return;
     const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == C.screens.front().get();
     if (whole_screen && amount > 0) {
@@ -593,11 +548,6 @@ void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned c
     DrawLines(s, top, bottom);
 }
 
-void console_set_cursor(ScreenBuffer* s, int line, int column) {
-    s->cursor_line = std::clamp(line, 0, s->rows - 1);
-    s->cursor_column = std::clamp(column, 0, s->columns - 1);
-}
-
 void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
     s->cursor_visible = visible;
     s->cursor_percent = percent;
@@ -610,7 +560,7 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
 
 bool console_resize(int rows, int columns) {
     if (C.device == ConsoleDevice::TERMINAL || C.screens.empty() || rows < 1 || columns < 1) return false;
-    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
     return true;
 }
 
@@ -621,7 +571,7 @@ bool console_follow_resize() {
     TerminalSize(rows, columns);
     ScreenBuffer* main = C.screens.front().get();
     if (rows == main->rows && columns == main->columns) return false;
-    for (auto& s : C.screens) ResizeScreen(s.get(), rows, columns);
+    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
     C.term_line = C.term_column = -1;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "objects/failure.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/host_text.h"
 #include "runtime/files.h"

@@ -11,9 +11,6 @@
 // program in CP866.
 #include "runtime/files.h"
 
-#include <stdio_ext.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -22,6 +19,7 @@
 
 #include "objects/failure.h"
 #include "objects/sequence_ops.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
@@ -198,7 +196,7 @@ int FileNumberOf(std::FILE* stream) {
     if (stream == stdout || stream == stderr) {
         __fpurge(stream);
     } else {
-        std::fclose(stream);
+        close_report_stream(stream);
         FileTable[n] = FileSlot{nullptr, 0, false};
         EmptyCaches();
     }
@@ -378,7 +376,7 @@ void CloseFile(object file) {
         Flush(stream);
         return;
     }
-    if (std::fclose(stream) != 0) ReportFailure(msg::CantWrite, n);
+    if (!close_report_stream(stream)) ReportFailure(msg::CantWrite, n);
 }
 
 object GetChar(object file) {

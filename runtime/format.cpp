@@ -154,7 +154,8 @@ std::string Convert(const char* routine, char letter, const Specifier& spec, obj
                 return FormatC(spec.c_format("f", 0).c_str(), d);
             } else {
                 if (!(d >= 0 && d <= 4294967295.0)) ReportFailure(msg::Verbatim, msg::TooBigForHex.chosen());
-                n = long(std::trunc(d));
+                // Through 32 bits: a long may have no more (Windows).
+                n = long(std::uint32_t(std::trunc(d)));
             }
         }
         // Hexadecimal and octal show 32-bit two's complement.

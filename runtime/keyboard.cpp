@@ -284,7 +284,7 @@ void InstallInterruptKey() {
 }
 
 void ServiceBreak() {
-    if (!BreakControl.break_pending) return;
+    if (!BreakControl.break_pending || BreakControl.run_ending || ImmediateEndHeld()) return;
     SetAlarm(0);
     BreakControl.break_pending = 0;
     EndRunOnBreak(1);

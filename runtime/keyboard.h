@@ -56,6 +56,10 @@ struct BreakControlRecord {
     volatile std::sig_atomic_t break_ends_run;   // the interrupt key ends the run (default)
     volatile std::sig_atomic_t interrupt_count;  // interrupts counted while it does not
     volatile std::sig_atomic_t break_pending;    // the key asked to end the run; not yet done
+    // The run is ending: a pending break no longer ends it early, so its
+    // report files are all written; the grace time's immediate end is left
+    // (which waits for a report file being written).
+    bool run_ending = false;
 };
 extern BreakControlRecord BreakControl;
 
@@ -71,7 +75,9 @@ extern BreakControlRecord BreakControl;
 // the same way. While break_ends_run is clear the handler counts the
 // interrupt.
 void InstallInterruptKey();
-// Ends the run through EndRunOnBreak(1) when a break is pending.
+// Ends the run through EndRunOnBreak(1) when a break is pending, unless the
+// run is ending already or a report file is being written (the break then
+// waits).
 void ServiceBreak();
 // How a pending break ends the run: vnw's start-up makes it ExitProgram
 // (runtime/exit.h, a layer above); until then the process ends with the code.

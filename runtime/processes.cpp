@@ -9,6 +9,7 @@
 #include "executor/executor.h"
 #include "objects/failure.h"
 #include "platform/command_line.h"
+#include "platform/c_library.h"
 #include "platform/cp866.h"
 #include "platform/host_text.h"
 #include "platform/processes.h"

@@ -24,6 +24,16 @@ The program's whole folder is copied to a fresh directory, which becomes the
 current directory, and vnw is run there as `vnw <name>.vnw [args...]`, so the
 names in messages and in vn.err are the short ones. The marker @DIR@ in any
 expected file stands for that directory.
+
+    run_program.py [--wine] VNW PROGRAM
+
+With --wine, VNW is the Windows build and runs under Wine. Its standard
+output and error are Windows text streams, so each line feed expected there
+stands for CR LF (report files keep their bytes); where the Windows build differs
+otherwise (platform code and name, path separators), <name>.windows.<suffix>
+holds its own expectation, or its own input (.env, .args, ...), and is taken
+instead of <name>.<suffix>, without any change. @DIR@ stands for the
+directory as Windows names it.
 """
 import os
 import shutil
@@ -49,40 +59,64 @@ def show(label, expected, actual):
     sys.stderr.write(f"--- {label}: expected\n{expected!r}\n--- {label}: got\n{actual!r}\n")
 
 
+# The outputs Windows writes as text streams.
+TEXT_OUTPUTS = (".stdout", ".stderr")
+
+
+def windows_name(path):
+    """The name Wine gives a host path: on drive Z:, with backslashes."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def main():
-    vnw, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    args = sys.argv[1:]
+    wine = args[0] == "--wine"
+    if wine:
+        args = args[1:]
+    vnw, program = os.path.abspath(args[0]), os.path.abspath(args[1])
     folder, file = os.path.split(program)
     stem = os.path.join(folder, file[:-len(".vnw")])
+
+    def given(suffix, default=None):
+        """An input file's bytes: the Windows build's own one first."""
+        own = read(stem + ".windows" + suffix) if wine else None
+        return own if own is not None else read(stem + suffix, default)
+
     with tempfile.TemporaryDirectory(prefix="vnw-test-") as work:
         run_dir = os.path.join(work, "run")
         shutil.copytree(folder, run_dir)
         for leftover in ("vn.err", "vn.pro", "ctrace.out", "language.er"):
             if os.path.exists(os.path.join(run_dir, leftover)):
                 os.remove(os.path.join(run_dir, leftover))
-        lang = read(stem + ".lang")
+        lang = given(".lang")
         if lang is not None:
             with open(os.path.join(run_dir, "language.er"), "wb") as f:
                 f.write(lang)
-        args = [a for a in (read(stem + ".args", b"").decode().splitlines()) if a]
-        argv = read(stem + ".argv")
+        args = [a for a in (given(".args", b"").decode().splitlines()) if a]
+        argv = given(".argv")
         words = [file] + args if argv is None else [a for a in argv.decode().splitlines() if a]
         env = {key: value for key, value in os.environ.items()
                if key != "VLINC" and key != "LANG" and not key.startswith("LC_")}
-        for line in read(stem + ".env", b"").decode().splitlines():
+        for line in given(".env", b"").decode().splitlines():
             if "=" in line:
                 key, value = line.split("=", 1)
                 env[key] = value.replace("@DIR@", run_dir)
         try:
-            done = subprocess.run([vnw] + words, cwd=run_dir, env=env,
-                                  input=read(stem + ".stdin", b""),
+            done = subprocess.run((["wine"] if wine else []) + [vnw] + words, cwd=run_dir, env=env,
+                                  input=given(".stdin", b""),
                                   capture_output=True, timeout=50)
         except subprocess.TimeoutExpired:
             sys.stderr.write("program did not finish within 50 seconds\n")
             return 1
 
         def expect(suffix, default):
-            data = read(stem + suffix, default)
-            return data.replace(b"@DIR@", run_dir.encode()) if data is not None else None
+            own = read(stem + ".windows" + suffix) if wine else None
+            data = own if own is not None else read(stem + suffix, default)
+            if data is None:
+                return None
+            if wine and own is None and suffix in TEXT_OUTPUTS:
+                data = data.replace(b"\n", b"\r\n")
+            return data.replace(b"@DIR@", (windows_name(run_dir) if wine else run_dir).encode())
 
         ok = True
         for label, expected, actual in (
@@ -95,7 +129,7 @@ def main():
             if expected != actual:
                 show(label, expected, actual)
                 ok = False
-        code = int(read(stem + ".exit", b"0").strip() or 0)
+        code = int(expect(".exit", b"0").strip() or 0)
         if done.returncode != code:
             sys.stderr.write(f"exit code: expected {code}, got {done.returncode}\n")
             ok = False

@@ -49,6 +49,7 @@
 #include "objects/allocator.h"
 #include "objects/failure.h"
 #include "platform/host.h"
+#include "tests/fuzz/replay_inputs.h"
 
 namespace {
 
@@ -261,22 +262,9 @@ bool Replay(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg = std::filesystem::absolute(argv[i]);
-        if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
-                if (entry.is_regular_file()) files.push_back(entry.path());
-        } else {
-            files.push_back(arg);
-        }
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = InputFiles(argc, argv);
     SetUp();
-    int failed = 0;
-    for (const auto& file : files) failed += !Replay(file);
-    std::cout << files.size() - failed << " passed, " << failed << " failed\n";
-    return failed == 0 && !files.empty() ? 0 : 1;
+    return ReplayEach(files, Replay);
 }
 
 #endif

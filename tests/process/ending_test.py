@@ -80,10 +80,45 @@ def end_signals_lose_no_written_output():
             expect(written == b"written with puts to a file\n", f"{sig.name}: the file held {written!r}")
 
 
+# Fails with 300 long globals, whose listing makes vn.err take a while to
+# write after the failure's message has reached standard error.
+LONG_REPORT = ('sequence row\n'
+               'row = repeat(repeat(12345, 30), 200)\n'
+               + ''.join(f'sequence g{i}\ng{i} = row\n' for i in range(300))
+               + '? 1 / 0\n')
+
+
+def report_file(folder):
+    with open(os.path.join(folder, "vn.err"), "rb") as f:
+        return f.read()
+
+
+def an_end_signal_waits_for_the_report_file():
+    with tempfile.TemporaryDirectory() as folder:
+        run = start(folder, LONG_REPORT, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        run.communicate(timeout=WAIT)
+        whole = report_file(folder)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        with tempfile.TemporaryDirectory() as folder:
+            run = start(folder, LONG_REPORT, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.PIPE)
+            expect(run.stderr.readline() == b"\n", f"{sig.name}: the report did not start")
+            # A second interrupt ends the run at once, unless a file is being written.
+            for _ in range(2 if sig == signal.SIGINT else 1):
+                run.send_signal(sig)
+            run.communicate(timeout=WAIT)
+            expect(run.returncode in (1, -sig), f"{sig.name}: exit status {run.returncode}")
+            expect(report_file(folder) == whole, f"{sig.name}: vn.err is not the whole report")
+            expect(sorted(os.listdir(folder)) == ["prog.vnw", "vn.err"],
+                   f"{sig.name}: the folder holds {sorted(os.listdir(folder))}")
+
+
 CASES = [
     standard_output_that_cannot_be_flushed_fails_the_run,
     a_broken_pipe_with_sigpipe_ignored_ends_the_run,
     end_signals_lose_no_written_output,
+    an_end_signal_waits_for_the_report_file,
 ]
 
 

@@ -7,7 +7,11 @@ send-keys and reads the screen, with its colours, with capture-pane. Every
 wait is bounded. After each run the terminal's modes are read back with
 stty, so a run that leaves the terminal without echo or line editing fails.
 
-    console_test.py <path to vnw>
+    console_test.py [--wine] <path to vnw>
+
+With --wine, vnw is the Windows build, run as `wine vnw.exe` in the pane
+(Wine's console drives the terminal); the cases that stand on POSIX signals
+are skipped.
 
 Ends with the line "N passed, N failed, N skipped"; the exit code is 1 when
 any case failed, 77 (skipped) when tmux is not installed. A case whose
@@ -22,7 +26,21 @@ import sys
 import tempfile
 import time
 
-VNW = os.path.abspath(sys.argv[1])
+WINE = sys.argv[1] == "--wine"
+VNW = os.path.abspath(sys.argv[-1])
+COMMAND = f"wine {VNW}" if WINE else VNW
+# The console device as a program names it.
+TTY = "CON" if WINE else "/dev/tty"
+# Wine's console leaves the terminal's signal keys to the terminal, so
+# Ctrl+\ and Ctrl+Z never reach the program as keys there.
+SIGNAL_KEYS = () if WINE else (("C-\\", 28), ("C-z", 26))
+# Wine's console reads the keypad's Enter as the main one (no enhanced-key flag).
+KEYPAD_ENTER = 13 if WINE else 284
+
+
+def text(data):
+    """Bytes a program writes to a text stream: lines end in CR LF on Windows."""
+    return data.replace(b"\n", b"\r\n") if WINE else data
 SOCKET = f"vorlan-console-{os.getpid()}"
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
 WAIT = 15.0  # seconds for anything to show up
@@ -82,7 +100,7 @@ class Run:
         tmux("new-session", "-d", "-s", self.name, "-x", str(columns), "-y", "25", "-c", self.dir,
              "exec python3 pane_runner.py " + ("--background " if background else "")
              + (f"--stdout {stdout_file} " if stdout_file else "")
-             + (f"--stderr {stderr_file} " if stderr_file else "") + f"{VNW} prog.vnw")
+             + (f"--stderr {stderr_file} " if stderr_file else "") + f"{COMMAND} prog.vnw")
         tmux("set-option", "-t", self.name, "status", "off")
 
     def keys(self, *keys):
@@ -236,10 +254,12 @@ def get_key_codes():
              'puts(1, "\\n")\n') as run:
         run.wait_for("ready")
         # Ctrl+\ and Ctrl+Z are keys, not the terminal's quit and suspend.
-        for key in ("F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x", "C-\\", "C-z", "q"):
+        keys = ["F1", "Up", "Left", "Right", "Down", "KPEnter", "Enter", "x"] + [k for k, _ in SIGNAL_KEYS]
+        for key in keys + ["q"]:
             run.keys(key)
         finished(run)
-        expect(run.lines()[1] == "315 328 331 333 336 284 13 120 28 26", f"the codes are {run.lines()[1]!r}")
+        codes = f"315 328 331 333 336 {KEYPAD_ENTER} 13 120" + "".join(f" {code}" for _, code in SIGNAL_KEYS)
+        expect(run.lines()[1] == codes, f"the codes are {run.lines()[1]!r}")
 
 
 def line_editor_backspace_and_ctrl_z():
@@ -254,6 +274,8 @@ def line_editor_backspace_and_ctrl_z():
         run.wait_for("name? abd")
         run.keys("Enter")
         run.wait_for("{97,98,100,10}")
+        if not SIGNAL_KEYS:
+            raise Skipped("Ctrl+Z does not reach the program under Wine")
         run.keys("C-z", "Enter")
         finished(run)
         lines = run.lines()
@@ -390,13 +412,14 @@ def interrupt_key_during_a_blocked_read_ends_at_once_losing_no_output():
              'puts(f, "written with puts to a file\\n")\n'
              'puts(1, "a line to the standard output\\n")\n'
              'puts(2, "reading\\n")\n'
-             't = open("/dev/tty", "r")\n'
+             f't = open("{TTY}", "r")\n'
              '? getc(t)\n', stdout_file="out.txt") as run:
         run.wait_for("reading")
         run.keys("C-c")
         finished(run, status=1)
-        expect(run.file("out.txt") == b"a line to the standard output\n", f"the output held {run.file('out.txt')!r}")
-        expect(run.file("written.txt") == b"written with puts to a file\n",
+        expect(run.file("out.txt") == text(b"a line to the standard output\n"),
+               f"the output held {run.file('out.txt')!r}")
+        expect(run.file("written.txt") == text(b"written with puts to a file\n"),
                f"the file held {run.file('written.txt')!r}")
 
 
@@ -404,7 +427,7 @@ def file_1_redirected_file_2_on_the_screen():
     with Run('puts(1, "to the file\\n")\n'
              'puts(2, "to the screen\\n")\n', stdout_file="out.txt") as run:
         finished(run)
-        expect(run.file("out.txt") == b"to the file\n", f"the file holds {run.file('out.txt')!r}")
+        expect(run.file("out.txt") == text(b"to the file\n"), f"the file holds {run.file('out.txt')!r}")
         expect(run.lines()[0] == "to the screen" and "to the file" not in run.screen(), "file 1 reached the screen")
 
 
@@ -413,6 +436,8 @@ def file_2_redirected_gets_the_console_text_while_the_screen_stays_on_the_termin
     # run-time error and the "Press Enter" prompt go there (as UTF-8 in a
     # UTF-8 locale); position and clear_screen still work the terminal, and
     # the prompt's wait reads the terminal's keys.
+    if WINE:
+        raise Skipped("standard error in UTF-8: Windows text is code page 866")
     unused = 'procedure p()\n    integer spare\nend procedure\np()\n'
     warning = "Внимание: частная переменная spare в p() в prog.vnw - не используется"
     runs = (  # program, texts of standard error, the screen's fifth line
@@ -445,7 +470,7 @@ def a_background_job_that_only_writes_runs_to_its_end():
              'puts(1, "to the file\\n")\n', stdout_file="out.txt", background=True) as run:
         finished(run)
         expect("from the background" in run.screen(), "file 2 did not reach the screen")
-        expect(run.file("out.txt") == b"to the file\n", f"the file holds {run.file('out.txt')!r}")
+        expect(run.file("out.txt") == text(b"to the file\n"), f"the file holds {run.file('out.txt')!r}")
 
 
 def hidden_cursor_comes_back_after_a_signal():
@@ -454,6 +479,8 @@ def hidden_cursor_comes_back_after_a_signal():
              'while get_key() = -1 do end while\n') as run:
         run.wait_for("hidden")
         expect(not run.cursor_visible(), "code 6 with #2000 left the cursor visible")
+        if WINE:
+            raise Skipped("Windows has no SIGTERM")
         os.kill(int(run.file("pid.txt")), signal.SIGTERM)
         finished(run, status=-signal.SIGTERM)
         expect(run.cursor_visible(), "the cursor stayed hidden after the run")

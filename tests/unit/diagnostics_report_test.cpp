@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "diagnostics/crash_handling.h"
 #include "diagnostics/report.h"
 #include "executor_fixture.h"
 #include "objects/arithmetic.h"
@@ -156,6 +157,25 @@ TEST_F(Report, CallBackFrameShowsTheMarker) {
               "test.vnw:1 in procedure handler() \nargument to rand() must be >= 1 \n"
               "\n^^^ call-back from Windows\n\n... called from test.vnw:1 \n"
               "\n\nGlobal & Local Variables\n\n\n");
+}
+
+// A fault while the report is being written (here, listing a variable whose
+// value lies in unmapped memory) ends the process at once with exit code 1:
+// the report is not started over and the end of the run does not follow.
+TEST_F(Report, AFaultWhileTheReportIsWrittenEndsTheProcess) {
+    auto fail = [this] {
+        Machine m;
+        use_report_file();
+        InstallMachineExceptionHandlers();
+        const int top = m.routine("_toplevel_", TK_PROC_NAME, {}, {"broken"});
+        TopLevelRecord = &m.record(top);
+        auto* unmapped = reinterpret_cast<const SequenceBlock*>(object_region_base + object_region_size() - 4096);
+        m.at(top + 1) = make_sequence(unmapped);
+        int zero = m.constant("0"), t = m.variable("t");
+        m.run({RAND, zero, t});
+    };
+    EXPECT_EXIT(fail(), ::testing::ExitedWithCode(1),
+                ::testing::Eq("\ntest.vnw:1\nargument to rand() must be >= 1 \n"));
 }
 
 }  // namespace
