@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "platform/host_text.h"
-#include "platform/signals.h"
 
 // ---- file names ------------------------------------------------------------------
 
@@ -79,22 +77,12 @@ std::FILE* create_unlinked_stream(const std::string& name) {
     return host_text_stream(stream);
 }
 
-namespace {
-
-struct ReportStream {
-    std::FILE* stream;
-    std::string temporary, name;
-};
-std::vector<ReportStream> OpenReports;
-
-}  // namespace
-
-std::FILE* create_report_stream(const std::string& name) {
+std::FILE* create_report_temporary(const std::string& name, std::string& temporary) {
     struct stat st;
     if (name.find('\0') != std::string::npos || (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return nullptr;
     // The process's own temporary name; O_EXCL creates it anew, so a file or
     // link left there (an earlier run killed while writing) goes first.
-    const std::string temporary = name + "." + std::to_string(getpid()) + ".tmp";
+    temporary = name + "." + std::to_string(getpid()) + ".tmp";
     constexpr int Create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     int fd = open(temporary.c_str(), Create, 0666);
     if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0) fd = open(temporary.c_str(), Create, 0666);
@@ -102,30 +90,11 @@ std::FILE* create_report_stream(const std::string& name) {
     std::FILE* stream = fdopen(fd, "w");
     if (!stream) close(fd);
     stream = stream ? host_text_stream(stream) : nullptr;
-    if (!stream) {
-        unlink(temporary.c_str());
-        return nullptr;
-    }
-    HoldImmediateEnd();
-    OpenReports.push_back({stream, temporary, name});
+    if (!stream) unlink(temporary.c_str());
     return stream;
 }
 
-bool close_report_stream(std::FILE* stream) {
-    auto report = std::find_if(OpenReports.begin(), OpenReports.end(),
-                               [stream](const ReportStream& r) { return r.stream == stream; });
-    bool written = std::fclose(stream) == 0;
-    if (report == OpenReports.end()) return written;
-    written = written && std::rename(report->temporary.c_str(), report->name.c_str()) == 0;
-    if (!written) unlink(report->temporary.c_str());
-    OpenReports.erase(report);
-    ReleaseImmediateEnd();
-    return written;
-}
-
-void close_report_streams() {
-    while (!OpenReports.empty()) close_report_stream(OpenReports.back().stream);
-}
+bool replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 std::FILE* open_console_device(const char* mode) {
     if (std::FILE* tty = std::fopen("/dev/tty", mode)) return tty;

@@ -61,6 +61,13 @@ std::FILE* create_report_stream(const std::string& name);
 bool close_report_stream(std::FILE* stream);
 // Closes every report stream still open (the end of the run).
 void close_report_streams();
+// The host's part of a report stream: a new file beside `name` under the
+// process's own temporary name (stored in `temporary`), created anew and
+// never through a link, its text going out as the host's; nullptr when
+// `name` cannot take a report or the file cannot be made. And moving a
+// whole file over another name.
+std::FILE* create_report_temporary(const std::string& name, std::string& temporary);
+bool replace_file(const std::string& from, const std::string& to);
 
 // A stream on the console device for a C open mode: the controlling
 // terminal, or without one a duplicate of standard input (read modes) or

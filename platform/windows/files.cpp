@@ -6,12 +6,9 @@
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/signals.h"
 
 // ---- file names ------------------------------------------------------------------
 // The file functions take names in the OEM code page (866 on a Russian
@@ -68,42 +65,14 @@ std::FILE* create_unlinked_stream(const std::string& name) {
     return std::fopen(name.c_str(), "wb");
 }
 
-namespace {
-
-struct ReportStream {
-    std::FILE* stream;
-    std::string temporary, name;
-};
-std::vector<ReportStream> OpenReports;
-
-}  // namespace
-
-// A report is written under the process's own temporary name and moved
-// over `name` when whole, so a reader never sees half a file.
-std::FILE* create_report_stream(const std::string& name) {
+std::FILE* create_report_temporary(const std::string& name, std::string& temporary) {
     if (name.find('\0') != std::string::npos || name_kind(name) == NameKind::Other) return nullptr;
-    const std::string temporary = name + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
-    std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-    if (!stream) return nullptr;
-    HoldImmediateEnd();
-    OpenReports.push_back({stream, temporary, name});
-    return stream;
+    temporary = name + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    return std::fopen(temporary.c_str(), "wb");
 }
 
-bool close_report_stream(std::FILE* stream) {
-    auto report = std::find_if(OpenReports.begin(), OpenReports.end(),
-                               [stream](const ReportStream& r) { return r.stream == stream; });
-    bool written = std::fclose(stream) == 0;
-    if (report == OpenReports.end()) return written;
-    written = written && MoveFileExA(report->temporary.c_str(), report->name.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!written) DeleteFileA(report->temporary.c_str());
-    OpenReports.erase(report);
-    ReleaseImmediateEnd();
-    return written;
-}
-
-void close_report_streams() {
-    while (!OpenReports.empty()) close_report_stream(OpenReports.back().stream);
+bool replace_file(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::FILE* open_console_device(const char* mode) {
