@@ -507,12 +507,7 @@ void console_show(ScreenBuffer* screen) {
 }
 
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, s->rows - 1);
-    if (top > bottom || amount == 0) return;
-    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    MoveLines(s, top, bottom, amount, attribute);
-    if (!Drawn(s)) return;
+    if (!ScrollCells(s, top, bottom, amount, attribute) || !Drawn(s)) return;
     const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == Screens.all.front().get();
     if (whole_screen && amount > 0) {
         // The terminal's own scrolling keeps the lines in its scrollback.

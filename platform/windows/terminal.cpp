@@ -383,12 +383,7 @@ void console_show(ScreenBuffer* screen) {
 }
 
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, s->rows - 1);
-    if (top > bottom || amount == 0) return;
-    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    MoveLines(s, top, bottom, amount, attribute);
-    if (!Drawn(s)) return;
+    if (!ScrollCells(s, top, bottom, amount, attribute) || !Drawn(s)) return;
     const int origin = Origin(s);
     SMALL_RECT lines{0, SHORT(origin + top), SHORT(s->columns - 1), SHORT(origin + bottom)};
     CHAR_INFO blank;
