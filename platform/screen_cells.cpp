@@ -14,6 +14,9 @@ void ResizeCells(ScreenBuffer* s, int rows, int columns) {
     s->cursor_column = std::min(s->cursor_column, columns - 1);
 }
 
+namespace {
+
+// Moves lines already clipped to the screen.
 void MoveLines(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
     const int columns = s->columns;
     auto move_line = [&](int to, int from) {
@@ -26,6 +29,17 @@ void MoveLines(ScreenBuffer* s, int top, int bottom, int amount, unsigned char a
         for (int line = top; line <= bottom; ++line) move_line(line, line + amount);
     else
         for (int line = bottom; line >= top; --line) move_line(line, line + amount);
+}
+
+}  // namespace
+
+bool ScrollCells(ScreenBuffer* s, int& top, int& bottom, int& amount, unsigned char attribute) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, s->rows - 1);
+    if (top > bottom || amount == 0) return false;
+    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
+    MoveLines(s, top, bottom, amount, attribute);
+    return true;
 }
 
 void console_write(ScreenBuffer* s, int line, int column, const char* bytes, std::size_t n,

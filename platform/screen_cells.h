@@ -18,9 +18,10 @@ void ShowCells(ScreenBuffer* s, int line, int column, int n);
 void ResizeCells(ScreenBuffer* s, int rows, int columns);
 
 // Moves lines top..bottom up by `amount` (down when negative) within those
-// lines, already clipped to the screen; uncovered cells become blanks in
-// `attribute`.
-void MoveLines(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute);
+// lines; uncovered cells become blanks in `attribute`. The lines are clipped
+// to the screen and `amount` to its height first, in place; false when there
+// is nothing to move.
+bool ScrollCells(ScreenBuffer* s, int& top, int& bottom, int& amount, unsigned char attribute);
 
 // Cells from (line, column) on, `n` of them counted through the lines and
 // clipped to the screen: each changed by set(cell, i), then every piece of

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <term.h>
 // term.h names capabilities as macros; these collide with ordinary words.
@@ -34,6 +33,7 @@
 #include "platform/cp866.h"
 #include "platform/host_text.h"
 #include "platform/screen_cells.h"
+#include "platform/screens.h"
 
 namespace {
 
@@ -76,8 +76,6 @@ struct Console {
     bool utf8 = false;
     bool terminfo = false;
     Capabilities cap;
-    std::vector<std::unique_ptr<ScreenBuffer>> screens;  // [0] is the main screen
-    ScreenBuffer* shown = nullptr;
     std::string out;       // terminal output not sent yet
     std::string unread;    // input bytes given back
     int term_line = -1;    // where the terminal's cursor is; -1 unknown
@@ -170,7 +168,7 @@ void PutGlyph(unsigned char byte) {
     C.out.append(glyph, cp866::encode_utf8(byte < 0x20 ? ControlGlyphs[byte] : DeleteGlyph, glyph));
 }
 
-bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == C.shown; }
+bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
 
 // Draws n cells of one line of the shown screen from the shadow.
 void Draw(ScreenBuffer* s, int line, int column, int n) {
@@ -359,15 +357,6 @@ bool LoadTerminfo(const char* type, int fd) {
     return true;
 }
 
-ScreenBuffer* NewScreen(int rows, int columns) {
-    auto s = std::make_unique<ScreenBuffer>();
-    s->rows = rows;
-    s->columns = columns;
-    s->cells.assign(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
-    C.screens.push_back(std::move(s));
-    return C.screens.back().get();
-}
-
 
 // Opens the terminal when there is one to talk to; false otherwise.
 bool OpenTerminal() {
@@ -406,7 +395,7 @@ ConsoleDevice console_open() {
         C.device = ConsoleDevice::STREAMS;
     }
     ScreenBuffer* main = NewScreen(rows, columns);
-    C.shown = main;
+    Screens.shown = main;
     if (C.device == ConsoleDevice::TERMINAL) {
         int line, column;
         if (QueryCursor(line, column)) {
@@ -427,19 +416,18 @@ void console_open_detached(int rows, int columns) {
     C.device = ConsoleDevice::DETACHED;
     C.utf8 = true;
     if (!C.terminfo) LoadTerminfo("xterm-256color", STDERR_FILENO);
-    C.shown = NewScreen(rows, columns);
+    Screens.shown = NewScreen(rows, columns);
 }
 
 void console_close() {
     if (C.device == ConsoleDevice::TERMINAL) {
-        console_show(C.screens.front().get());
+        console_show(Screens.all.front().get());
         console_flush();
         console_restore_now();
         ::close(C.fd);
         C.fd = SignalFd = -1;
     }
-    C.screens.clear();
-    C.shown = nullptr;
+    DropScreens();
     C.out.clear();
     C.unread.clear();
     C.term_line = C.term_column = C.term_attribute = -1;
@@ -474,7 +462,7 @@ void console_restore_now() {
 
 void console_suspend() {
     if (C.device != ConsoleDevice::TERMINAL) return;
-    console_show(C.screens.front().get());
+    console_show(Screens.all.front().get());
     console_flush();
     console_restore_now();
 }
@@ -486,7 +474,7 @@ void console_resume() {
     C.term_cursor_visible = true;
     // The child's output is on the screen now; the shadow follows the cursor.
     int line, column;
-    ScreenBuffer* main = C.screens.front().get();
+    ScreenBuffer* main = Screens.all.front().get();
     if (QueryCursor(line, column)) {
         main->cursor_line = std::clamp(line, 0, main->rows - 1);
         main->cursor_column = std::clamp(column, 0, main->columns - 1);
@@ -499,21 +487,12 @@ void console_resume() {
 
 void ShowCells(ScreenBuffer* s, int line, int column, int n) { Draw(s, line, column, n); }
 
-ScreenBuffer* console_main_screen() { return C.screens.empty() ? nullptr : C.screens.front().get(); }
-
-ScreenBuffer* console_new_screen() {
-    const ScreenBuffer* main = console_main_screen();
-    return NewScreen(main ? main->rows : 25, main ? main->columns : 80);
-}
-
-ScreenBuffer* console_shown() { return C.shown; }
-
 void console_show(ScreenBuffer* screen) {
-    if (screen == C.shown || !screen) return;
-    C.shown = screen;
+    if (screen == Screens.shown || !screen) return;
+    Screens.shown = screen;
     if (C.device != ConsoleDevice::TERMINAL) return;
     C.term_line = C.term_column = C.term_attribute = -1;
-    const bool main = screen == C.screens.front().get();
+    const bool main = screen == Screens.all.front().get();
     if (!main && !Alternate && C.cap.smcup) {
         Put(C.cap.smcup);
         Alternate = 1;
@@ -528,13 +507,8 @@ void console_show(ScreenBuffer* screen) {
 }
 
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, s->rows - 1);
-    if (top > bottom || amount == 0) return;
-    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    MoveLines(s, top, bottom, amount, attribute);
-    if (!Drawn(s)) return;
-    const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == C.screens.front().get();
+    if (!ScrollCells(s, top, bottom, amount, attribute) || !Drawn(s)) return;
+    const bool whole_screen = top == 0 && bottom == s->rows - 1 && s == Screens.all.front().get();
     if (whole_screen && amount > 0) {
         // The terminal's own scrolling keeps the lines in its scrollback.
         int n = std::min(amount, s->rows);
@@ -558,20 +532,14 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
     ApplyCursorShape(s);
 }
 
-bool console_resize(int rows, int columns) {
-    if (C.device == ConsoleDevice::TERMINAL || C.screens.empty() || rows < 1 || columns < 1) return false;
-    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
-    return true;
-}
-
 bool console_follow_resize() {
     if (!SizeChanged || C.device != ConsoleDevice::TERMINAL) return false;
     SizeChanged = 0;
     int rows, columns;
     TerminalSize(rows, columns);
-    ScreenBuffer* main = C.screens.front().get();
+    ScreenBuffer* main = Screens.all.front().get();
     if (rows == main->rows && columns == main->columns) return false;
-    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
+    ResizeScreens(rows, columns);
     C.term_line = C.term_column = -1;
     return true;
 }
@@ -581,8 +549,8 @@ void console_echo_text(const char* bytes, std::size_t n) {
 }
 
 void console_flush() {
-    if (C.device != ConsoleDevice::TERMINAL || !C.shown) return;
-    MoveTo(C.shown->cursor_line, C.shown->cursor_column);
+    if (C.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
+    MoveTo(Screens.shown->cursor_line, Screens.shown->cursor_column);
     SendOutput();
 }
 

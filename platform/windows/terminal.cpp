@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/screen_cells.h"
+#include "platform/screens.h"
 #include "platform/windows/interrupt_event.h"
 
 namespace {
@@ -70,9 +70,7 @@ struct Console {
     bool engaged = false;    // modes and code pages need putting back
     bool key_modes = false;  // input is in the mode for reading keys
     bool shape_set = false;
-    std::vector<std::unique_ptr<ScreenBuffer>> screens;  // [0] is the main screen
-    std::vector<HANDLE> handles;                          // the console buffer of each screen
-    ScreenBuffer* shown = nullptr;
+    std::vector<HANDLE> handles;  // the console buffer of each screen, grown as they are shown
     std::string unread;
     std::vector<std::string> sequences;  // of each special key
 };
@@ -84,16 +82,17 @@ bool IsConsole(HANDLE h) {
 }
 
 std::size_t IndexOf(const ScreenBuffer* s) {
-    for (std::size_t i = 0; i < C.screens.size(); ++i)
-        if (C.screens[i].get() == s) return i;
+    for (std::size_t i = 0; i < Screens.all.size(); ++i)
+        if (Screens.all[i].get() == s) return i;
     return 0;
 }
 
-bool IsMain(const ScreenBuffer* s) { return !C.screens.empty() && s == C.screens.front().get(); }
+bool IsMain(const ScreenBuffer* s) { return !Screens.all.empty() && s == Screens.all.front().get(); }
 
 // The console buffer behind a screen, made when it is first shown.
 HANDLE HandleOf(const ScreenBuffer* s) {
     std::size_t i = IndexOf(s);
+    if (i >= C.handles.size()) C.handles.resize(i + 1, INVALID_HANDLE_VALUE);
     if (C.handles[i] == INVALID_HANDLE_VALUE) {
         HANDLE h = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                              nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -106,7 +105,7 @@ HANDLE HandleOf(const ScreenBuffer* s) {
 
 int Origin(const ScreenBuffer* s) { return IsMain(s) ? C.origin : 0; }
 
-bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == C.shown; }
+bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
 
 // Writes lines first..last, columns column..column+n-1 of the shadow to the console.
 void DrawBlock(ScreenBuffer* s, int first, int last, int column, int n) {
@@ -131,16 +130,6 @@ void ApplyCursorShape(const ScreenBuffer* s) {
     if (!Drawn(s) || !C.shape_set) return;
     CONSOLE_CURSOR_INFO info{DWORD(std::clamp(s->cursor_percent, 1, 100)), s->cursor_visible};
     SetConsoleCursorInfo(HandleOf(s), &info);
-}
-
-ScreenBuffer* NewScreen(int rows, int columns) {
-    auto s = std::make_unique<ScreenBuffer>();
-    s->rows = rows;
-    s->columns = columns;
-    s->cells.assign(std::size_t(rows) * std::size_t(columns), Cell{' ', DEFAULT_ATTRIBUTE});
-    C.screens.push_back(std::move(s));
-    C.handles.push_back(INVALID_HANDLE_VALUE);
-    return C.screens.back().get();
 }
 
 // The visible window of the console's buffer.
@@ -290,8 +279,8 @@ ConsoleDevice console_open() {
     C.device = OpenConsole() && WindowOf(C.output, top, rows, columns, cursor) ? ConsoleDevice::TERMINAL
                                                                               : ConsoleDevice::STREAMS;
     ScreenBuffer* main = NewScreen(rows, columns);
-    C.handles[0] = C.output;
-    C.shown = main;
+    C.handles.assign(1, C.output);
+    Screens.shown = main;
     if (C.device == ConsoleDevice::TERMINAL) {
         C.origin = top;
         ReadMainScreen(main);
@@ -304,12 +293,12 @@ ConsoleDevice console_open() {
 void console_open_detached(int rows, int columns) {
     console_close();
     C.device = ConsoleDevice::DETACHED;
-    C.shown = NewScreen(rows, columns);
+    Screens.shown = NewScreen(rows, columns);
 }
 
 void console_close() {
     if (C.device == ConsoleDevice::TERMINAL) {
-        console_show(C.screens.front().get());
+        console_show(Screens.all.front().get());
         console_flush();
         console_restore_now();
         for (std::size_t i = 1; i < C.handles.size(); ++i)
@@ -318,10 +307,9 @@ void console_close() {
         CloseHandle(C.input);
         C.output = C.input = INVALID_HANDLE_VALUE;
     }
-    C.screens.clear();
+    DropScreens();
     C.handles.clear();
     C.sequences.clear();
-    C.shown = nullptr;
     C.unread.clear();
     C.device = ConsoleDevice::CLOSED;
 }
@@ -359,7 +347,7 @@ void console_restore_now() {
 
 void console_suspend() {
     if (C.device != ConsoleDevice::TERMINAL) return;
-    console_show(C.screens.front().get());
+    console_show(Screens.all.front().get());
     console_flush();
     console_restore_now();
 }
@@ -368,7 +356,7 @@ void console_resume() {
     if (C.device != ConsoleDevice::TERMINAL || C.engaged) return;
     Engage();
     // The child's output is on the screen now; the shadow follows it.
-    ScreenBuffer* main = C.screens.front().get();
+    ScreenBuffer* main = Screens.all.front().get();
     int top, rows, columns;
     COORD cursor;
     if (WindowOf(C.output, top, rows, columns, cursor)) {
@@ -385,18 +373,9 @@ void console_resume() {
 
 void ShowCells(ScreenBuffer* s, int line, int column, int n) { Draw(s, line, column, n); }
 
-ScreenBuffer* console_main_screen() { return C.screens.empty() ? nullptr : C.screens.front().get(); }
-
-ScreenBuffer* console_new_screen() {
-    const ScreenBuffer* main = console_main_screen();
-    return NewScreen(main ? main->rows : 25, main ? main->columns : 80);
-}
-
-ScreenBuffer* console_shown() { return C.shown; }
-
 void console_show(ScreenBuffer* screen) {
-    if (screen == C.shown || !screen) return;
-    C.shown = screen;
+    if (screen == Screens.shown || !screen) return;
+    Screens.shown = screen;
     if (C.device != ConsoleDevice::TERMINAL) return;
     SetConsoleActiveScreenBuffer(HandleOf(screen));
     if (!IsMain(screen)) DrawBlock(screen, 0, screen->rows - 1, 0, screen->columns);
@@ -404,12 +383,7 @@ void console_show(ScreenBuffer* screen) {
 }
 
 void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned char attribute) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, s->rows - 1);
-    if (top > bottom || amount == 0) return;
-    amount = std::clamp(amount, -s->rows, s->rows);  // further is the same as clearing
-    MoveLines(s, top, bottom, amount, attribute);
-    if (!Drawn(s)) return;
+    if (!ScrollCells(s, top, bottom, amount, attribute) || !Drawn(s)) return;
     const int origin = Origin(s);
     SMALL_RECT lines{0, SHORT(origin + top), SHORT(s->columns - 1), SHORT(origin + bottom)};
     CHAR_INFO blank;
@@ -425,12 +399,6 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
     ApplyCursorShape(s);
 }
 
-bool console_resize(int rows, int columns) {
-    if (C.device == ConsoleDevice::TERMINAL || C.screens.empty() || rows < 1 || columns < 1) return false;
-    for (auto& s : C.screens) ResizeCells(s.get(), rows, columns);
-    return true;
-}
-
 // The screens keep the size the window had at the start.
 bool console_follow_resize() { return false; }
 
@@ -439,9 +407,9 @@ void console_echo_text(const char* bytes, std::size_t n) {
 }
 
 void console_flush() {
-    if (C.device != ConsoleDevice::TERMINAL || !C.shown) return;
-    SetConsoleCursorPosition(HandleOf(C.shown),
-                             COORD{SHORT(C.shown->cursor_column), SHORT(Origin(C.shown) + C.shown->cursor_line)});
+    if (C.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
+    SetConsoleCursorPosition(HandleOf(Screens.shown),
+                             COORD{SHORT(Screens.shown->cursor_column), SHORT(Origin(Screens.shown) + Screens.shown->cursor_line)});
 }
 
 // ---- key bytes ------------------------------------------------------------------------
