@@ -8,7 +8,8 @@
 // freed blocks wait there for a block of the same class. A large block is a
 // run of pages of its own, its header on the page before it: freed, its
 // pages are decommitted and the run joins its free neighbours, and a later
-// large block takes the first free run it fits in.
+// large block takes the first free run it fits in. A large block grows in
+// place into the top of the heap or a free run right after it.
 #include "platform/region.h"
 
 #include <windows.h>
@@ -160,26 +161,39 @@ void heap_free(void* p) {
 
 std::size_t heap_size(void* p) { return std::size_t(header_of(p)->usable); }
 
-void* heap_resize(void* p, std::size_t n) {
+// A large block grows where it stands into the pages after it: the top of
+// the heap, or a free run that starts at its end and is long enough.
+bool heap_expand(void* p, std::size_t n) {
     Header* header = header_of(p);
-    if (n <= header->usable) return p;
-    // A large block at the top of the heap grows where it is.
-    if (header->size_class == LARGE_CLASS && offset_of(p) + header->usable == region_top) {
-        std::uint64_t usable = round_up(n, PAGE);
-        if (!raise_top(offset_of(p) + usable)) return nullptr;
-        header->usable = usable;
-        return p;
+    if (n <= header->usable) return true;
+    if (header->size_class != LARGE_CLASS) return false;
+    const std::uint64_t end = offset_of(p) + header->usable, usable = round_up(n, PAGE);
+    const std::uint64_t more = usable - header->usable;
+    if (end == region_top) {
+        if (!raise_top(offset_of(p) + usable)) return false;
+    } else {
+        auto run = free_runs.find(end);
+        if (run == free_runs.end() || run->second < more || !commit(end, more)) return false;
+        const std::uint64_t left = run->second - more;
+        free_runs.erase(run);
+        if (left) free_runs.emplace(end + more, left);
     }
+    header->usable = usable;
+    return true;
+}
+
+void* heap_resize(void* p, std::size_t n) {
+    if (heap_expand(p, n)) return p;
     void* q = heap_allocate(n);
     if (q == nullptr) return nullptr;
-    std::memcpy(q, p, header->usable);
+    std::memcpy(q, p, header_of(p)->usable);
     heap_free(p);
     return q;
 }
 
 }  // namespace
 
-const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize};
+const ObjectHeap region_heap = {heap_allocate, heap_free, heap_size, heap_resize, heap_expand};
 
 // Windows cannot move pages from one address to another, so a large block
 // is copied a piece at a time and each piece copied is decommitted and
