@@ -13,6 +13,8 @@
         cpu     8086
         jmp     install
 
+%include "stub.inc"
+
 STUB_VECTOR     equ 0x61
 ; stub data, at the offset vector 61h holds
 stub_data:
@@ -97,9 +99,4 @@ install:
         mov     dx, printer
         mov     ax, 0x2517
         int     0x21
-        mov     dx, stub_data
-        mov     ax, 0x2500 + STUB_VECTOR
-        int     0x21
-        mov     dx, (resident_end - $$ + 0x100 + 15) / 16
-        mov     ax, 0x3100
-        int     0x21
+        stay_resident

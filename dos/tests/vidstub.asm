@@ -13,6 +13,7 @@
         jmp     start
 
 %include "testlib.inc"
+%include "stub.inc"
 
 STUB_VECTOR     equ 0x62
 LOG_ENTRIES     equ 96
@@ -71,12 +72,7 @@ start:
         mov     dx, video
         mov     ax, 0x2510
         int     0x21
-        mov     dx, stub_data
-        mov     ax, 0x2500 + STUB_VECTOR
-        int     0x21
-        mov     dx, (resident_end - $$ + 0x100 + 15) / 16
-        mov     ax, 0x3100
-        int     0x21
+        stay_resident
 
 .find:  mov     ax, 0x3500 + STUB_VECTOR    ; ES:BX = the resident data
         int     0x21
