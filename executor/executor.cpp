@@ -107,6 +107,12 @@ static inline void fetch_element(ILWord target, object s, object index) {
     store_sparing(target, e);
 }
 
+// The form of + - * / on two AtomBlocks that the instruction at pc becomes:
+// `checked` when an ATOM_CHECK of its target follows, which it steps over.
+static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorForm checked) {
+    return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
+}
+
 // op a when a is not an integer: an atom goes to the double entry.
 static inline object general_unary(int op, object a) {
     return is_sequence(a) ? apply_unary(op, a) : OperationTable[op].real(atom_value(a), 0.0);
@@ -189,11 +195,14 @@ void execute(ILWord* start) {
     // failure reports need again once the call-back is over.
     ILWord* const calling_instruction = CurrentInstruction;
 
-    static void* const handlers[MAX_OPCODE + 1] = {
+    static void* const handlers[MAX_EXECUTOR_FORM + 1] = {
         &&bad_opcode,
 #define VORLAN_HANDLER(number, name, ...) &&op_##name,
         VORLAN_OPCODE_TABLE(VORLAN_HANDLER)
 #undef VORLAN_HANDLER
+#define VORLAN_FORM_HANDLER(name) &&op_##name,
+        VORLAN_EXECUTOR_FORM_TABLE(VORLAN_FORM_HANDLER)
+#undef VORLAN_FORM_HANDLER
     };
 
     ILWord* pc = start;
@@ -267,11 +276,28 @@ void execute(ILWord* start) {
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
         if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
+            if (is_atom_block(a) && is_atom_block(b)) *pc = atoms_form(pc, name##_ATOMS, name##_ATOMS_C); \
             store_double(pc[3], as_double(a) op as_double(b));                              \
             NEXT_AFTER_ATOM(WORDS(name));                                                   \
         }                                                                                   \
         store(pc[3], apply_binary(name, a, b));                                             \
         NEXT(WORDS(name));                                                                  \
+    }
+// The forms of + - * / on two AtomBlocks: the operands' tests, the operation
+// and store_double, and no ATOM_CHECK after them to test (_C steps over it).
+// Anything else gives the instruction its opcode back and runs that.
+#define ATOMS_FORMS(name, op, allowed)                                                       \
+    ATOMS_FORM(name##_ATOMS, name, op, allowed, WORDS(name))                                \
+    ATOMS_FORM(name##_ATOMS_C, name, op, allowed, WORDS(name) + WORDS(ATOM_CHECK))
+#define ATOMS_FORM(form, name, op, allowed, words)                                           \
+    op_##form : {                                                                           \
+        object a = A, b = B;                                                                \
+        if (is_atom_block(a) && is_atom_block(b) && (allowed)) [[likely]] {                 \
+            store_double(pc[3], atom_value(a) op atom_value(b));                            \
+            NEXT(words);                                                                    \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        goto op_##name;                                                                     \
     }
 // The six comparisons: opcode, operator on integers, test of two doubles.
 #define VORLAN_COMPARISONS(X)                                                                   \
@@ -368,6 +394,10 @@ op_END_PARAM_CHECK:
     ARITHMETIC(MINUS, integer_minus, -, true, false)
     ARITHMETIC(MULTIPLY, integer_multiply, *, true, false)
     ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0, b != 0 && a % b != 0)
+    ATOMS_FORMS(PLUS, +, true)
+    ATOMS_FORMS(MINUS, -, true)
+    ATOMS_FORMS(MULTIPLY, *, true)
+    ATOMS_FORMS(DIVIDE, /, atom_value(b) != 0.0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -847,6 +877,8 @@ op_ABORT: {
 #undef BINARY
 #undef ARITHMETIC
 #undef NEXT_AFTER_ATOM
+#undef ATOMS_FORMS
+#undef ATOMS_FORM
 #undef COMPARISON
 #undef VORLAN_COMPARISONS
 #undef UNARY

@@ -335,6 +335,29 @@ constexpr bool IsEndFor(std::intptr_t op) {
     return false;
 }
 
+// Specialised forms that the executor writes over an instruction while it
+// runs, numbered after the opcodes. The hand-over accepts no number past
+// MAX_OPCODE, so they are never in IL handed over, and listings, the frame
+// analysis and the tracer only ever see the opcode a form stands for. Each
+// form has the length of its opcode, tests what it relies on on every run,
+// and writes its opcode back and runs that when the test fails.
+//
+//   op_ATOMS    + - * / on two AtomBlocks (and a divisor other than 0.0)
+//   op_ATOMS_C  the same, followed by an ATOM_CHECK of the target, which the
+//               form steps over since its target then holds an AtomBlock
+#define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
+    FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
+    FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C)
+
+enum ExecutorForm : int {
+    BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
+#define VORLAN_EXECUTOR_FORM_ENUM(name) name,
+    VORLAN_EXECUTOR_FORM_TABLE(VORLAN_EXECUTOR_FORM_ENUM)
+#undef VORLAN_EXECUTOR_FORM_ENUM
+    AFTER_EXECUTOR_FORMS
+};
+inline constexpr int MAX_EXECUTOR_FORM = AFTER_EXECUTOR_FORMS - 1;
+
 // An operator assignment x[i] op= e is a fetch (ASSIGN_OP_SUBS, or
 // PASSIGN_OP_SUBS through a pointer) into a temporary, the operation, and an
 // element store; x[i..j] op= e the same with ASSIGN_OP_SLICE or
