@@ -113,6 +113,12 @@ static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorFo
     return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
 }
 
+// A subscript read t <- s[i] followed by the read t <- t[k].
+static inline bool reads_nested(const ILWord* pc) {
+    const ILWord* next = pc + InstructionLength(RHS_SUBS);
+    return (next[0] == RHS_SUBS || next[0] == RHS_SUBS_CHECK) && next[1] == pc[3] && next[3] == pc[3];
+}
+
 // op a when a is not an integer: an atom goes to the double entry.
 static inline object general_unary(int op, object a) {
     return is_sequence(a) ? apply_unary(op, a) : OperationTable[op].real(atom_value(a), 0.0);
@@ -550,11 +556,35 @@ op_CONCAT_N:
     NEXT(CountedInstructionLength(std::int32_t(pc[1])));
 
     // ---- subscripts and slices ----
+    // A subscript read takes its form the first time it runs: the two reads
+    // of x[i][j] into one temporary become one step.
     static_assert(SameLength({RHS_SUBS, RHS_SUBS_CHECK}));
 op_RHS_SUBS:
 op_RHS_SUBS_CHECK:
+    *pc = reads_nested(pc) ? RHS_SUBS_NESTED : RHS_SUBS_READ;
+    CONTINUE_AT(pc);
+op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
+op_RHS_SUBS_NESTED: {
+    object s = A, i = B, k = value_of(pc[WORDS(RHS_SUBS) + 2]);
+    if (is_sequence(s) && is_integer(i) && is_integer(k)) {
+        const SequenceBlock* outer = sequence_block(s);
+        if (std::uint32_t(i - 1) < std::uint32_t(outer->length)) {
+            const object row = elements(outer)[i];
+            if (is_sequence(row)) {
+                const SequenceBlock* inner = sequence_block(row);
+                if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
+                    const object e = elements(inner)[k];
+                    add_reference(e);
+                    store(pc[3], e);
+                    NEXT(2 * WORDS(RHS_SUBS));
+                }
+            }
+        }
+    }
+    goto op_RHS_SUBS_READ;
+}
     static_assert(SameLength({ASSIGN_SUBS, ASSIGN_SUBS_I, ASSIGN_SUBS_CHECK}));
 op_ASSIGN_SUBS:
 op_ASSIGN_SUBS_I:

@@ -339,15 +339,21 @@ constexpr bool IsEndFor(std::intptr_t op) {
 // runs, numbered after the opcodes. The hand-over accepts no number past
 // MAX_OPCODE, so they are never in IL handed over, and listings, the frame
 // analysis and the tracer only ever see the opcode a form stands for. Each
-// form has the length of its opcode, tests what it relies on on every run,
-// and writes its opcode back and runs that when the test fails.
+// form has the length of its opcode and tests what it relies on on every run.
 //
-//   op_ATOMS    + - * / on two AtomBlocks (and a divisor other than 0.0)
+//   op_ATOMS    + - * / on two AtomBlocks (and a divisor other than 0.0);
+//               any other operand writes the opcode back and runs that
 //   op_ATOMS_C  the same, followed by an ATOM_CHECK of the target, which the
 //               form steps over since its target then holds an AtomBlock
+//   RHS_SUBS_READ    RHS_SUBS or RHS_SUBS_CHECK t <- s[i] on its own
+//   RHS_SUBS_NESTED  the same followed by the read t <- t[k]: both in one
+//               step, without t holding s[i] between them; when either read
+//               would fail, the first runs as RHS_SUBS_READ and the second
+//               after it (the code keeps both, and a jump to the second)
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
-    FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C)
+    FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
+    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
