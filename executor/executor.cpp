@@ -85,7 +85,7 @@ static inline void store_double(ILWord target, double d) {
 // store, except that an AtomBlock the word alone held becomes the spare when
 // there is none. For targets that take one double after another in turn with
 // other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
-// result of a function.
+// result of a function, the element address of a nested target.
 static inline void store_sparing(ILWord target, object v) {
     object& slot = value_of(target);
     const object old = slot;
@@ -601,7 +601,7 @@ op_ASSIGN_SLICE:
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
 op_LHS_SUBS1:
-    store(pc[3], slot_reference(unshared_element_slot(&A, B)));
+    store_sparing(pc[3], slot_reference(unshared_element_slot(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
