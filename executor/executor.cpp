@@ -309,33 +309,45 @@ void execute(ILWord* start) {
 #define VORLAN_COMPARISONS(X)                                                                   \
     X(LESS, <, real_less) X(GREATEREQ, >=, real_greatereq) X(EQUALS, ==, real_equals)           \
     X(NOTEQ, !=, real_noteq) X(LESSEQ, <=, real_lesseq) X(GREATER, >, real_greater)
-// t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
-// when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
-// branch is taken here (t still receives the result, for the traceback).
+// r <- a op b for two atoms, 0 or 1 without a call; `sequence` runs when
+// either operand is a sequence.
+#define COMPARE_ATOMS(r, integer_op, real_test, sequence)                                   \
+    object a = A, b = B;                                                                    \
+    object r;                                                                               \
+    if (is_integer(a) && is_integer(b)) [[likely]] r = a integer_op b;                      \
+    else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
+    else sequence;
+// t <- a op b for the six comparisons. When the next instruction is an IF,
+// WHILE or SC1_AND_IF testing t, the instruction becomes the form that takes
+// that branch itself, and runs as it.
 static_assert(SameLength({IF, WHILE}));
 #define COMPARISON(name, integer_op, real_test)                                             \
     op_##name : {                                                                           \
-        object a = A, b = B;                                                                \
-        object r;                                                                           \
-        if (is_integer(a) && is_integer(b)) [[likely]] r = a integer_op b;                  \
-        else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
-        else {                                                                              \
+        COMPARE_ATOMS(r, integer_op, real_test, {                                           \
             store(pc[3], apply_binary(name, a, b));                                         \
             NEXT(WORDS(name));                                                              \
+        })                                                                                  \
+        const ILWord* next = pc + WORDS(name);                                              \
+        if ((*next == IF || *next == WHILE || *next == SC1_AND_IF) && next[1] == pc[3]) {   \
+            *pc = *next == SC1_AND_IF ? name##_AND_IF : name##_IF;                          \
+            CONTINUE_AT(pc);                                                                \
         }                                                                                   \
         store_sparing(pc[3], r);                                                            \
-        ILWord t = pc[3];                                                                   \
-        pc += WORDS(name);                                                                  \
-        if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
-            if (r) NEXT(WORDS(IF));                                                         \
-            JUMP(pc[2]);                                                                    \
-        }                                                                                   \
-        if (*pc == SC1_AND_IF && pc[1] == t) {                                              \
-            if (r) NEXT(WORDS(SC1_AND_IF));                                                 \
-            JUMP(pc[3]);                                                                    \
-        }                                                                                   \
-        CONTINUE_AT(pc);                                                                    \
+        NEXT(WORDS(name));                                                                  \
     }
+// The forms of a comparison followed by `branch` (IF or WHILE, or
+// SC1_AND_IF) on its target: t still receives the result, for the
+// traceback, and the branch is taken here. Sequences take the general path.
+#define COMPARISON_FORM(form, name, integer_op, real_test, branch)                          \
+    op_##form : {                                                                           \
+        COMPARE_ATOMS(r, integer_op, real_test, goto op_##name)                             \
+        store_sparing(pc[3], r);                                                            \
+        if (r) NEXT(WORDS(name) + WORDS(branch));                                           \
+        JUMP(pc[WORDS(name) + WORDS(branch) - 1]);                                          \
+    }
+#define COMPARISON_FORMS(name, integer_op, real_test)                  \
+    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF)        \
+    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF)
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
@@ -411,6 +423,7 @@ op_END_PARAM_CHECK:
     BINARY(OR_BITS, integer_or_bits)
     BINARY(XOR_BITS, integer_xor_bits)
     VORLAN_COMPARISONS(COMPARISON)
+    VORLAN_COMPARISONS(COMPARISON_FORMS)
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
@@ -910,6 +923,9 @@ op_ABORT: {
 #undef ATOMS_FORMS
 #undef ATOMS_FORM
 #undef COMPARISON
+#undef COMPARE_ATOMS
+#undef COMPARISON_FORMS
+#undef COMPARISON_FORM
 #undef VORLAN_COMPARISONS
 #undef UNARY
 #undef COMPARE_IFW

@@ -345,6 +345,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               any other operand writes the opcode back and runs that
 //   op_ATOMS_C  the same, followed by an ATOM_CHECK of the target, which the
 //               form steps over since its target then holds an AtomBlock
+//   op_IF       a comparison followed by an IF or WHILE testing its target,
+//               whose branch it takes
+//   op_AND_IF   the same with an SC1_AND_IF
 //   RHS_SUBS_READ    RHS_SUBS or RHS_SUBS_CHECK t <- s[i] on its own
 //   RHS_SUBS_NESTED  the same followed by the read t <- t[k]: both in one
 //               step, without t holding s[i] between them; when either read
@@ -353,6 +356,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
+    FORM(LESS_IF) FORM(LESS_AND_IF) FORM(GREATEREQ_IF) FORM(GREATEREQ_AND_IF)            \
+    FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
+    FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
     FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)
 
 enum ExecutorForm : int {
