@@ -53,14 +53,18 @@ static inline object general_binary(int op, object a, object b) {
     return apply_binary(op, a, b);
 }
 
-// An AtomBlock with reference count 1 that no variable holds, or 0. A
-// comparison, the fetch of x[i] op= e or a function's return whose target
-// held the only reference to a block keeps the block here instead of freeing
-// it (store_sparing), and the next double result that cannot reuse its
-// target's block takes it, so a loop like
+// Two spares, each an AtomBlock with reference count 1 that no variable
+// holds, or 0. A comparison, the fetch of x[i] op= e, a function's return or x + 1 whose
+// target held the only reference to a block keeps the block here instead of
+// freeing it (store_sparing), and the next double result that cannot reuse
+// its target's block takes it, so a loop like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
-static object SpareAtom = 0;
+// Two, since a loop like
+//     for j = 0 to n - 1 do sum += f(i, j) * v[j + 1] end for
+// gives up two blocks (the last result of f and the last product, under
+// j + 1) before it needs two (f's quotient and the next product).
+static object SpareAtom = 0, SecondSpareAtom = 0;
 
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
@@ -72,27 +76,40 @@ static inline void store_double(ILWord target, double d) {
         atom_block(t)->value = d;
         return;
     }
-    object box = SpareAtom;
-    if (box) {
+    object box;
+    if (SpareAtom) {
+        box = SpareAtom;
         SpareAtom = 0;
-        atom_block(box)->value = d;
+    } else if (SecondSpareAtom) {
+        box = SecondSpareAtom;
+        SecondSpareAtom = 0;
     } else {
         box = new_double(d);
     }
+    atom_block(box)->value = d;
     store(target, box);
 }
 
-// store, except that an AtomBlock the word alone held becomes the spare when
-// there is none. For targets that take one double after another in turn with
+// store, except that an AtomBlock the word alone held becomes a spare when
+// one is free. For targets that take one double after another in turn with
 // other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
-// result of a function, the element address of a nested target.
+// result of a function, the element address of a nested target, x + 1.
 static inline void store_sparing(ILWord target, object v) {
     object& slot = value_of(target);
     const object old = slot;
     slot = v;
     if (is_reference(old)) [[unlikely]] {
-        if (is_atom_block(old) && reference_count(old) == 1 && !SpareAtom) SpareAtom = old;
-        else release_object(old);
+        if (is_atom_block(old) && reference_count(old) == 1) {
+            if (!SpareAtom) {
+                SpareAtom = old;
+                return;
+            }
+            if (!SecondSpareAtom) {
+                SecondSpareAtom = old;
+                return;
+            }
+        }
+        release_object(old);
     }
 }
 
@@ -456,7 +473,7 @@ op_SQRT: {
     // not read (the compiler writes 0 there).
 op_PLUS1: {
     object a = A;
-    store(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
+    store_sparing(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
     NEXT(WORDS(PLUS1));
 }
 op_DIV2: {
@@ -955,7 +972,7 @@ void reset_executor() {
     TracedLineNext = 0;
     AnyLineTraced = false;
     CurrentTracedLine = 0;
-    SpareAtom = 0;
+    SpareAtom = SecondSpareAtom = 0;
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
 }
