@@ -54,10 +54,10 @@ static inline object general_binary(int op, object a, object b) {
 }
 
 // Two spares, each an AtomBlock with reference count 1 that no variable
-// holds, or 0. A comparison, the fetch of x[i] op= e, a function's return or x + 1 whose
-// target held the only reference to a block keeps the block here instead of
-// freeing it (store_sparing), and the next double result that cannot reuse
-// its target's block takes it, so a loop like
+// holds, or 0. A comparison, the fetch of x[i] op= e, a function's return or
+// x + 1 whose target held the only reference to a block keeps the block here
+// instead of freeing it (store_sparing), and the next double result that
+// cannot reuse its target's block takes it, so a loop like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
 // Two, since a loop like
