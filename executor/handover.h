@@ -9,6 +9,8 @@
 void convert_code(ILWord* code);
 
 // Gives every routine of Symbols with code its `frame`, `frame_size`,
-// `saved_size` and `call_words` (executor/frames.cpp); `backend` calls it
-// once the records hold addresses.
+// `saved_size` and `call_words`, its privates and temporaries their
+// `frame_slot`, and turns the S operands naming those into the addresses of
+// their words (executor/frames.cpp); `backend` calls it once the records hold
+// addresses.
 void build_frames();
