@@ -18,6 +18,7 @@
 
 #include "executor/executor.h"
 #include "executor/il.h"
+#include "executor/opcodes.h"
 #include "objects/sequence_ops.h"
 
 // CALL_PROC id args / CALL_FUNC id args t
@@ -103,11 +104,24 @@ template <typename Argument>
     return return_address;
 }
 
-// PROC r a1..an [t]
+// PROC r a1..an [t]. When every argument is an integer, the INTEGER_CHECKs
+// of parameters the routine starts with would pass, and the call continues
+// past them. An argument is an integer when adding 2^30 leaves the top bit
+// clear, so the arguments are tested all at once as they are copied.
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     SymbolRecord* r = record(pc[1]);
     const ILWord* arguments = pc + 2;
-    return enter_routine(r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
+    std::uint32_t biased = 0;
+    ILWord* code = enter_routine(
+        r,
+        [arguments, &biased](std::intptr_t i) {
+            const object v = value_of(arguments[i]);
+            biased |= std::uint32_t(v) + 0x40000000u;
+            return v;
+        },
+        pc + r->call_words);
+    if (!(biased >> 31)) code += std::intptr_t(r->integer_checks) * InstructionLength(INTEGER_CHECK);
+    return code;
 }
 
 // RETURNP r

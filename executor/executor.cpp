@@ -702,12 +702,7 @@ op_ENDFOR_DOWN: {
 
     // ---- calls and returns ----
 op_PROC:
-    // A routine with declared integer parameters starts with their
-    // INTEGER_CHECKs, which integer arguments pass at once: those are stepped
-    // over here rather than dispatched one by one.
-    pc = call_proc_instruction(pc);
-    while (*pc == INTEGER_CHECK && is_integer(A)) pc += WORDS(INTEGER_CHECK);
-    CONTINUE_AT(pc);
+    CONTINUE_AT(call_proc_instruction(pc));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:

@@ -181,6 +181,20 @@ void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
     });
 }
 
+// How many INTEGER_CHECKs of parameters routine r's code starts with, at
+// most 255; r's frame starts at word `first` and its operands name records.
+std::uint8_t leading_parameter_checks(const SymbolRecord& r, std::size_t first) {
+    const ILWord* code = r.code;
+    const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
+    int n = 0;
+    for (std::int32_t at = 0; n < 255 && at + length <= count && code[at] == INTEGER_CHECK; at += length, ++n) {
+        const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
+        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first >= std::size_t(r.parameter_count))
+            break;
+    }
+    return std::uint8_t(n);
+}
+
 // Appends the word of s, which starts with the value its record holds.
 void take_word(SymbolRecord* s) {
     s->frame_slot = std::int32_t(FrameWords.size());
@@ -244,6 +258,7 @@ void build_frames() {
         for (std::size_t t = 0; t < own.size(); ++t)
             if (!needed[t]) take_word(own[t]);
         r.frame_size = std::int32_t(FrameWords.size() - first);
+        r.integer_checks = leading_parameter_checks(r, first);
     }
     FrameValues = FrameWords.data();
     FrameRecords = FrameOwners.data();
