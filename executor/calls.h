@@ -68,6 +68,9 @@ template <typename Argument>
         }
         top += n;
     } else {
+        // The first entry of all prepares the code; only a routine entered
+        // before can be entered again while active.
+        if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
         for (std::intptr_t i = 0; i < parameters; ++i) {
             object v = argument(i);
@@ -120,7 +123,7 @@ template <typename Argument>
             return v;
         },
         pc + r->call_words);
-    if (!(biased >> 31)) code += std::intptr_t(r->integer_checks) * InstructionLength(INTEGER_CHECK);
+    if (!(biased >> 31)) code += std::intptr_t(r->checked_words) - 1;
     return code;
 }
 

@@ -9,9 +9,13 @@
 // every such instruction, so an inner activation may overwrite them. Those
 // unsaved temporaries go last in the frame, and `saved_size` counts the rest.
 //
-// Once the frames are laid out, the S operands of executed IL that name a
-// private or temporary become the addresses of their words in FrameValues;
-// FrameRecords gives the record of each word for the paths that need it.
+// The S operands of a routine's code that name its privates and temporaries
+// become the addresses of their words in FrameValues when the routine is
+// first entered (and the top level's at once), so that the hand-over does
+// not walk the code of routines a run never calls; until then no code has
+// touched those words, which hold the values the records had. FrameRecords
+// gives the record of each word for the paths that need it.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -176,23 +180,30 @@ void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
     ILWord* code = r.code;
     auto lead = [code](const Instruction& in) { return lead_count(code, in); };
     WalkInstructions(code, 0, std::int32_t(code[-1]), lead, [&](const Instruction& in) {
-        for (std::int32_t k = 1; k < in.length(); ++k)
-            if (in.kind(k) == 'S' && code[in.at + k]) visit(code[in.at + k]);
+        // Converted code holds known opcodes only; the words past the leading
+        // ones are all S.
+        ILWord* const words = code + in.at;
+        const std::int32_t length = in.length(), leading = in.layout->leading;
+        const char* const kinds = in.layout->operands;
+        for (std::int32_t k = 1; k < length; ++k)
+            if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
     });
 }
 
-// How many INTEGER_CHECKs of parameters routine r's code starts with, at
-// most 255; r's frame starts at word `first` and its operands name records.
-std::uint8_t leading_parameter_checks(const SymbolRecord& r, std::size_t first) {
+// The words of the INTEGER_CHECKs of parameters routine r's code starts
+// with, at most 252, while its operands name records.
+std::int32_t leading_parameter_checks(const SymbolRecord& r) {
     const ILWord* code = r.code;
+    const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
-    int n = 0;
-    for (std::int32_t at = 0; n < 255 && at + length <= count && code[at] == INTEGER_CHECK; at += length, ++n) {
+    std::int32_t at = 0;
+    for (; at + length <= std::min(count, 252); at += length) {
+        if (code[at] != INTEGER_CHECK) break;
         const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
         if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first >= std::size_t(r.parameter_count))
             break;
     }
-    return std::uint8_t(n);
+    return at;
 }
 
 // Appends the word of s, which starts with the value its record holds.
@@ -258,16 +269,18 @@ void build_frames() {
         for (std::size_t t = 0; t < own.size(); ++t)
             if (!needed[t]) take_word(own[t]);
         r.frame_size = std::int32_t(FrameWords.size() - first);
-        r.integer_checks = leading_parameter_checks(r, first);
+        r.checked_words = 0;
     }
     FrameValues = FrameWords.data();
     FrameRecords = FrameOwners.data();
     FrameWordCount = FrameWords.size();
-    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& r = Symbols.records[k];
-        if (!routine_has_code(r)) continue;
-        for_each_symbol_operand(r, [](ILWord& w) {
-            if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
-        });
-    }
+    // The top level runs without being entered.
+    if (TopLevelRecord) prepare_routine_code(*TopLevelRecord);
+}
+
+void prepare_routine_code(SymbolRecord& r) {
+    r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
+    for_each_symbol_operand(r, [](ILWord& w) {
+        if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+    });
 }

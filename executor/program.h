@@ -40,8 +40,9 @@ struct SymbolRecord {
     std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
     std::uint8_t scope;           // 2..10 as in the symbol table
     std::uint8_t file_number;     // declaring file (named entries only)
-    std::uint8_t integer_checks;  // routines, after backend: the INTEGER_CHECKs of parameters its code
-                                  // starts with (at most 255 counted); 0 before
+    std::uint8_t checked_words;   // routines: 0 until the code is prepared at the first entry
+                                  // (executor/frames.cpp), then 1 + the words of the INTEGER_CHECKs of
+                                  // parameters it starts with (at most 252 words counted)
     SymbolRecord* next;           // next symbol of the chain, or null
     const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
     std::int32_t token;           // 27, 501, 504, 523, -100, ...
