@@ -1,10 +1,10 @@
 // The executor: the IL loop, its process-wide state, the call stack and the
 // routine-id table.
 //
-// Executed IL (after `convert_code` and `build_frames`): opcode words keep
-// their numbers; an S operand is the address of its symbol's value word (see
-// SymbolRecord), a J operand the address of the word to continue at, N and n
-// operands are plain numbers.
+// Executed IL (after `convert_code`, and `prepare_routine_code` at a
+// routine's first entry): opcode words keep their numbers; an S operand is
+// the address of its symbol's value word (see SymbolRecord), a J operand the
+// address of the word to continue at, N and n operands are plain numbers.
 #pragma once
 
 #include <cstddef>

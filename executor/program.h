@@ -29,7 +29,8 @@ using ILWord = std::intptr_t;
 // correspond one to one to the compiler's symbol numbers; an S operand of the
 // executed IL is the address of the symbol's value word, so that reading it is
 // one load: for a routine's privates and temporaries a word of its frame in
-// FrameValues, for every other symbol its record, where `value` comes first.
+// FrameValues (from the routine's first entry on), for every other symbol its
+// record, where `value` comes first.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
 // `symbol_number_word`), `code` addresses {word count, IL words...} and
