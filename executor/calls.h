@@ -18,7 +18,6 @@
 
 #include "executor/executor.h"
 #include "executor/il.h"
-#include "executor/opcodes.h"
 #include "objects/sequence_ops.h"
 
 // CALL_PROC id args / CALL_FUNC id args t
