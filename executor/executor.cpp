@@ -197,7 +197,8 @@ static void concatenate_operands(const ILWord* pc) {
 
 // Makes the sequence in `holder` unshared and gives the slot of its element
 // `index`, which must hold a sequence (the next level of a nested target).
-static object* unshared_element_slot(object* holder, object index) {
+// In line for the first level of x[i][j] op= e, out of line for the others.
+[[gnu::always_inline]] static inline object* unshared_element_slot_inline(object* holder, object index) {
     if (!is_sequence(*holder)) ReportFailure(msg::SubscriptAtomAssigning);
     SequenceBlock* s = sequence_block(*holder);
     if (s->ref_count != 1) {
@@ -207,6 +208,9 @@ static object* unshared_element_slot(object* holder, object index) {
     object* slot = &elements(s)[checked_position(SubscriptUse::Assigning, s, index)];
     if (!is_sequence(*slot)) ReportFailure(msg::SubscriptAtomAssigning);
     return slot;
+}
+static object* unshared_element_slot(object* holder, object index) {
+    return unshared_element_slot_inline(holder, index);
 }
 
 // ---- the loop ----------------------------------------------------------------
@@ -631,7 +635,7 @@ op_ASSIGN_SLICE:
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
 op_LHS_SUBS1:
-    store_sparing(pc[3], slot_reference(unshared_element_slot(&A, B)));
+    store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
