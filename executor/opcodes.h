@@ -337,9 +337,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
 
 // Specialised forms that the executor writes over an instruction while it
 // runs, numbered after the opcodes. The hand-over accepts no number past
-// MAX_OPCODE, so they are never in IL handed over, and listings, the frame
-// analysis and the tracer only ever see the opcode a form stands for. Each
-// form has the length of its opcode and tests what it relies on on every run.
+// MAX_OPCODE, so they are never in IL handed over; listings show the IL as
+// compiled, and the frame analysis and a routine's preparation at its first
+// entry walk its code before any of it has run. Each form has the length of
+// its opcode and tests what it relies on on every run.
 //
 //   op_ATOMS    + - * / on two AtomBlocks (and a divisor other than 0.0);
 //               any other operand writes the opcode back and runs that
