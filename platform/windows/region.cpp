@@ -213,10 +213,10 @@ bool heap_expand(void* p, std::size_t n) {
     if (header->size_class != LARGE_CLASS) return false;
     const std::uint64_t end = offset_of(p) + header->usable, usable = round_up(n, PAGE);
     const std::uint64_t more = usable - header->usable;
-    const auto kept = std::find_if(kept_runs.begin(), kept_runs.end(), [&](const Run& r) { return r.offset == end; });
     if (end == region_top) {
         if (!raise_top(offset_of(p) + usable)) return false;
-    } else if (kept != kept_runs.end() && kept->bytes >= more) {
+    } else if (auto kept = std::find_if(kept_runs.begin(), kept_runs.end(), [&](const Run& r) { return r.offset == end; });
+               kept != kept_runs.end() && kept->bytes >= more) {
         take_kept(std::size_t(kept - kept_runs.begin()), more);
     } else {
         auto run = free_runs.find(end);
