@@ -124,24 +124,10 @@ static inline void fetch_element(ILWord target, object s, object index) {
     store_sparing(target, e);
 }
 
-// The form of + - * / that the instruction at pc becomes for its operands a
-// and b, atoms that are not both integers: op_ATOMS for two AtomBlocks,
-// op_INT_ATOM or op_ATOM_INT for an integer and an AtomBlock, each the _C
-// form when an ATOM_CHECK of its target follows, which it steps over; `atoms`
-// is op_ATOMS, the first of the six (VORLAN_ARITHMETIC_FORMS). Anything else
-// keeps the opcode, so that a form is only chosen for operands it accepts.
-static inline ILWord arithmetic_form(const ILWord* pc, ExecutorForm atoms, object a, object b) {
-    int form;
-    if (is_atom_block(b)) {
-        if (is_atom_block(a)) form = atoms;
-        else if (is_integer(a)) form = atoms + 2;
-        else return pc[0];
-    } else if (is_integer(b) && is_atom_block(a)) {
-        form = atoms + 4;
-    } else {
-        return pc[0];
-    }
-    return form + (pc[4] == ATOM_CHECK && pc[5] == pc[3]);
+// The form of + - * / on two AtomBlocks that the instruction at pc becomes:
+// `checked` when an ATOM_CHECK of its target follows, which it steps over.
+static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorForm checked) {
+    return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
 }
 
 // A subscript read t <- s[i] followed by the read t <- t[k].
@@ -317,32 +303,24 @@ void execute(ILWord* start) {
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
         if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
-            *pc = arithmetic_form(pc, name##_ATOMS, a, b);                                  \
+            if (is_atom_block(a) && is_atom_block(b)) *pc = atoms_form(pc, name##_ATOMS, name##_ATOMS_C); \
             store_double(pc[3], as_double(a) op as_double(b));                              \
             NEXT_AFTER_ATOM(WORDS(name));                                                   \
         }                                                                                   \
         store(pc[3], apply_binary(name, a, b));                                             \
         NEXT(WORDS(name));                                                                  \
     }
-// The forms of + - * / on an AtomBlock and an AtomBlock or an integer: the
-// operands' tests, the operation on their doubles and store_double, and no
-// ATOM_CHECK after them to test (_C steps over it). `allowed` is the test of
-// the divisor for an AtomBlock on the right, `allowed_integer` for an integer
-// there. Anything else gives the instruction its opcode back and runs that.
-#define ATOMS_FORMS(name, op, allowed, allowed_integer)                                      \
-    static_assert(name##_INT_ATOM == name##_ATOMS + 2 && name##_ATOM_INT == name##_ATOMS + 4 && \
-                  name##_ATOM_INT_C == name##_ATOM_INT + 1);                                \
-    OPERAND_FORMS(name##_ATOMS, name, is_atom_block(a) && is_atom_block(b), atom_value(a) op atom_value(b), allowed) \
-    OPERAND_FORMS(name##_INT_ATOM, name, is_integer(a) && is_atom_block(b), double(a) op atom_value(b), allowed) \
-    OPERAND_FORMS(name##_ATOM_INT, name, is_atom_block(a) && is_integer(b), atom_value(a) op double(b), allowed_integer)
-#define OPERAND_FORMS(form, name, operands, result, allowed)                                 \
-    OPERAND_FORM(form, name, operands, result, allowed, WORDS(name))                        \
-    OPERAND_FORM(form##_C, name, operands, result, allowed, WORDS(name) + WORDS(ATOM_CHECK))
-#define OPERAND_FORM(form, name, operands, result, allowed, words)                           \
+// The forms of + - * / on two AtomBlocks: the operands' tests, the operation
+// and store_double, and no ATOM_CHECK after them to test (_C steps over it).
+// Anything else gives the instruction its opcode back and runs that.
+#define ATOMS_FORMS(name, op, allowed)                                                       \
+    ATOMS_FORM(name##_ATOMS, name, op, allowed, WORDS(name))                                \
+    ATOMS_FORM(name##_ATOMS_C, name, op, allowed, WORDS(name) + WORDS(ATOM_CHECK))
+#define ATOMS_FORM(form, name, op, allowed, words)                                           \
     op_##form : {                                                                           \
         object a = A, b = B;                                                                \
-        if ((operands) && (allowed)) [[likely]] {                                           \
-            store_double(pc[3], result);                                                    \
+        if (is_atom_block(a) && is_atom_block(b) && (allowed)) [[likely]] {                 \
+            store_double(pc[3], atom_value(a) op atom_value(b));                            \
             NEXT(words);                                                                    \
         }                                                                                   \
         *pc = name;                                                                         \
@@ -455,10 +433,10 @@ op_END_PARAM_CHECK:
     ARITHMETIC(MINUS, integer_minus, -, true, false)
     ARITHMETIC(MULTIPLY, integer_multiply, *, true, false)
     ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0, b != 0 && a % b != 0)
-    ATOMS_FORMS(PLUS, +, true, true)
-    ATOMS_FORMS(MINUS, -, true, true)
-    ATOMS_FORMS(MULTIPLY, *, true, true)
-    ATOMS_FORMS(DIVIDE, /, atom_value(b) != 0.0, b != 0)
+    ATOMS_FORMS(PLUS, +, true)
+    ATOMS_FORMS(MINUS, -, true)
+    ATOMS_FORMS(MULTIPLY, *, true)
+    ATOMS_FORMS(DIVIDE, /, atom_value(b) != 0.0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -959,8 +937,7 @@ op_ABORT: {
 #undef ARITHMETIC
 #undef NEXT_AFTER_ATOM
 #undef ATOMS_FORMS
-#undef OPERAND_FORMS
-#undef OPERAND_FORM
+#undef ATOMS_FORM
 #undef COMPARISON
 #undef COMPARE_ATOMS
 #undef COMPARISON_FORMS

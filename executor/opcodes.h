@@ -346,10 +346,6 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               any other operand writes the opcode back and runs that
 //   op_ATOMS_C  the same, followed by an ATOM_CHECK of the target, which the
 //               form steps over since its target then holds an AtomBlock
-//   op_INT_ATOM, op_INT_ATOM_C  the same with an integer on the left, as in
-//               2.0 * x (2.0 is compiled as the integer 2): double(a) op b
-//   op_ATOM_INT, op_ATOM_INT_C  the same with an integer on the right (and,
-//               for /, other than 0), as in x / 2 or x - 1
 //   op_IF       a comparison followed by an IF or WHILE testing its target,
 //               whose branch it takes
 //   op_AND_IF   the same with an SC1_AND_IF
@@ -358,12 +354,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step, without t holding s[i] between them; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
-#define VORLAN_ARITHMETIC_FORMS(FORM, name)                                              \
-    FORM(name##_ATOMS) FORM(name##_ATOMS_C) FORM(name##_INT_ATOM) FORM(name##_INT_ATOM_C) \
-    FORM(name##_ATOM_INT) FORM(name##_ATOM_INT_C)
-#define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                                    \
-    VORLAN_ARITHMETIC_FORMS(FORM, PLUS) VORLAN_ARITHMETIC_FORMS(FORM, MINUS)                \
-    VORLAN_ARITHMETIC_FORMS(FORM, MULTIPLY) VORLAN_ARITHMETIC_FORMS(FORM, DIVIDE)           \
+#define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
+    FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
+    FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
     FORM(LESS_IF) FORM(LESS_AND_IF) FORM(GREATEREQ_IF) FORM(GREATEREQ_AND_IF)            \
     FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
