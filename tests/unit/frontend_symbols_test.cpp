@@ -22,9 +22,8 @@ protected:
     // head of its chain.
     static int Declare(const std::string& name, int scope, int file, int token = TK_VARIABLE) {
         ActiveFileIndex = file;
-        const int h = NameHash(name);
-        const int s = NewSymbol(name, 0, scope, token, h, HashBuckets[h], 0);
-        HashBuckets[h] = s;
+        const int s = NewSymbol(name, 0, scope, token, 0);
+        HashSymbol(s);
         return s;
     }
 
@@ -315,6 +314,43 @@ TEST_F(SymbolTableTest, CrowdedChainKeepsEveryNamesAnswer) {
     ExpectToken(Find(names[3], 1), TK_VARIABLE, globals[3]);
     ActiveFileIndex = 2;
     ExpectToken(LookupName(names[4], 1), TK_VARIABLE, globals[4]);
+}
+
+// The chain of a bucket keeps its order (each new entry in front, the
+// built-ins behind) while entries of several names on it are hidden and put
+// back, and every lookup, which passes only the entries of its own name,
+// answers as a walk of that chain would.
+TEST_F(SymbolTableTest, ChainOrderHoldsWhileEntriesAreHiddenAndShown) {
+    const int bucket = NameHash("while");
+    auto chain = [&] {
+        std::vector<int> order;
+        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
+        return order;
+    };
+    const std::vector<int> builtins = chain();
+    const int keyword = Find("while", 1).symbol;
+    const int a1 = Declare("whiae", SCOPE_GLOBAL, 1);
+    const int own = Declare("while", SCOPE_LOCAL, 2);
+    const int a3 = Declare("whiae", SCOPE_GLOBAL, 3);
+    const int b2 = Declare("whibe", SCOPE_LOCAL, 2);
+    UnhashSymbol(own);
+    UnhashSymbol(a1);  // the last user entry before the built-ins
+    HashSymbol(own);   // shown again: now in front of every entry
+    std::vector<int> expected = {own, b2, a3};
+    expected.insert(expected.end(), builtins.begin(), builtins.end());
+    EXPECT_EQ(chain(), expected);
+
+    ExpectToken(Find("while", 2), TK_VARIABLE, own);
+    ExpectToken(Find("while", 1), WHILE, keyword);
+    ExpectToken(Find("whiae", 1), TK_VARIABLE, a3);
+    EXPECT_EQ(DuplicateGlobals, std::vector<int>{a3});
+    ExpectToken(Find("whibe", 2), TK_VARIABLE, b2);
+    const Token unknown = Find("whibe", 1);  // b2 is file 2's own
+    EXPECT_EQ(SymbolTable[unknown.symbol].scope, SCOPE_UNDEFINED);
+    EXPECT_EQ(chain().front(), unknown.symbol);
+    HashSymbol(a1);
+    ExpectToken(Find("whiae", 1), TK_VARIABLE, a1);
+    EXPECT_EQ(DuplicateGlobals, std::vector<int>{});
 }
 
 // ---- declarations ------------------------------------------------------
