@@ -312,12 +312,16 @@ void InstallPredefinedNames() {
 }
 
 void EndFileScope() {
+    std::vector<int> hidden;
     for (int s = FileStartSymbol; s != 0; s = Entry(s).next) {
         const SymbolEntry& e = Entry(s);
         if (e.scope != SCOPE_LOCAL || e.file_index != ActiveFileIndex) continue;
-        UnhashSymbol(s);
+        hidden.push_back(s);
         if (e.token == TK_VARIABLE) CheckUnusedSymbol(s);
     }
+    // Newest first: what stands before an entry on its chain is mostly newer
+    // names of the same file, gone by then, so each is found near the head.
+    for (auto s = hidden.rbegin(); s != hidden.rend(); ++s) UnhashSymbol(*s);
 }
 
 void EndRoutineScope() {

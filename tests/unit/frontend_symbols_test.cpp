@@ -501,6 +501,39 @@ TEST_F(SymbolTableTest, EndFileScopeHidesTheFilesLocals) {
     EXPECT_EQ(PendingWarnings, std::vector<std::string>{Warning("local variable spare in first.vnw is not used")});
 }
 
+// Locals that share one chain with a global, with another file's entry and
+// with the keyword behind them all leave it at the end of the file, and the
+// warnings still come in the order the names were declared.
+TEST_F(SymbolTableTest, EndFileScopeEmptiesASharedChainOfItsLocals) {
+    const int bucket = NameHash("while");
+    auto chain = [&] {
+        std::vector<int> order;
+        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
+        return order;
+    };
+    const std::vector<int> builtins = chain();
+    const int other = Declare("whife", SCOPE_LOCAL, 1);
+    FileStartSymbol = LastSymbol;  // file 2 begins
+    Declare("whiae", SCOPE_LOCAL, 2);
+    const int global = Declare("whibe", SCOPE_GLOBAL, 2);
+    Declare("whice", SCOPE_LOCAL, 2);
+    Declare("whiae", SCOPE_LOCAL, 2, TK_PROC_NAME);  // not a variable: no warning
+    Declare("whide", SCOPE_LOCAL, 2);
+    ActiveFileIndex = 2;
+    EndFileScope();
+
+    std::vector<int> expected = {global, other};
+    expected.insert(expected.end(), builtins.begin(), builtins.end());
+    EXPECT_EQ(chain(), expected);
+    ExpectToken(Find("whibe", 1), TK_VARIABLE, global);
+    ExpectToken(Find("whife", 1), TK_VARIABLE, other);
+    EXPECT_EQ(PendingWarnings, (std::vector<std::string>{
+                                   Warning("local variable whiae in first.vnw is not used"),
+                                   Warning("local variable whice in first.vnw is not used"),
+                                   Warning("local variable whide in first.vnw is not used"),
+                               }));
+}
+
 TEST_F(SymbolTableTest, EndRoutineScopeHidesParametersAndPrivates) {
     DeclareRoutine("p", 2, {"a", "b", "c"});
     SymbolTable[Find("a", 1).symbol].usage = USAGE_READ | USAGE_WRITTEN;
