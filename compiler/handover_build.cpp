@@ -106,17 +106,24 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     return table;
 }
 
-// One LineEntry per source line, expanding the runs of SourceLineList.
+// The runs of SourceLineList as LineRuns. A run with text or options is
+// split into runs of one line, each with its own counter when it has one.
 static LineTable build_line_table() {
-    std::size_t count = 0;
-    for (const SourceLineEntry& entry : SourceLineList) count += 1 + std::size_t(entry.repeat);
-    LineTable table{std::int32_t(count), kept_array<LineEntry>(count + 1)};
+    std::size_t runs = 0, count = 0;
+    for (const SourceLineEntry& entry : SourceLineList) {
+        const bool shared = entry.record.text == 0 && entry.record.options == 0;
+        runs += shared ? 1 : 1 + std::size_t(entry.repeat);
+        count += 1 + std::size_t(entry.repeat);
+    }
+    LineTable table{std::int32_t(count), std::int32_t(runs), kept_array<LineRun>(runs)};
     static char no_text[] = "";
-    std::size_t k = 1;
+    std::int32_t k = 1;
+    LineRun* run = table.runs;
     for (const SourceLineEntry& entry : SourceLineList) {
         const SourceLineRecord& r = entry.record;
-        for (int extra = 0; extra <= entry.repeat; ++extra, ++k) {
-            LineEntry& line = table.entries[k];
+        const bool shared = r.text == 0 && r.options == 0;
+        for (int extra = 0; extra <= entry.repeat; ++run) {
+            LineEntry& line = run->line;
             line.line_number = std::uint32_t(r.line + extra);
             line.file_number = std::uint8_t(r.file);
             line.options = std::uint8_t(r.options);
@@ -127,6 +134,10 @@ static LineTable build_line_table() {
             } else {
                 line.text = no_text;
             }
+            run->first = k;
+            run->count = shared ? 1 + entry.repeat : 1;
+            k += run->count;
+            extra += run->count;
         }
     }
     return table;

@@ -204,6 +204,9 @@ void convert_code(ILWord* p) {
             else number(i, i + k);
         }
         check_operands(p, i);
+        // STARTLINE runs on the line's run, which holds the line alone when
+        // it has options.
+        if (in.op == STARTLINE) p[i + 1] = reinterpret_cast<ILWord>(&Lines.run_of(std::int32_t(p[i + 1])));
         last = i;
     });
     for (auto [i, j] : jumps)

@@ -13,6 +13,7 @@
 // words stay 32-bit objects.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -100,10 +101,36 @@ inline void count_line_execution(const LineEntry& e) {
 }
 inline const char* line_text(const LineEntry& e) { return line_has_counter(e) ? e.text + 4 : e.text; }
 
-// All source lines read: entries[1..count] in `RunningLineNo` order.
+// Lines `first` .. `first + count - 1` of the table: one file's lines
+// numbered on from `line.line_number`. Only lines without text and options
+// share a run; every other line is a run of its own, so that a program not
+// traced or profiled needs a run a file rather than an entry a line.
+struct LineRun {
+    LineEntry line;  // the first line of the run
+    std::int32_t first;
+    std::int32_t count;
+};
+
+// All source lines read: lines 1..count in `RunningLineNo` order, held as
+// runs[0..run_count) in line order.
 struct LineTable {
     std::int32_t count = 0;
-    LineEntry* entries = nullptr;
+    std::int32_t run_count = 0;
+    LineRun* runs = nullptr;
+
+    // The run that holds line k, 1 <= k <= count.
+    const LineRun& run_of(std::int32_t k) const {
+        const LineRun* after = std::upper_bound(runs, runs + run_count, k,
+                                                [](std::int32_t n, const LineRun& r) { return n < r.first; });
+        return after[-1];
+    }
+    // Line k, 1 <= k <= count.
+    LineEntry line(std::int32_t k) const {
+        const LineRun& r = run_of(k);
+        LineEntry e = r.line;
+        e.line_number += std::uint32_t(k - r.first);
+        return e;
+    }
 };
 
 // Settings of the run.
