@@ -22,10 +22,12 @@
 // ReleaseHandOver frees them).
 static std::vector<std::shared_ptr<void>> KeptBlocks;
 
-// A kept array of n value-initialised elements.
+// A kept array of n elements, value-initialised unless `filled_later`: then
+// the caller writes each element, and the pages of the array come into use
+// only as it does.
 template <typename T>
-static T* kept_array(std::size_t n) {
-    T* block = new T[n]();
+static T* kept_array(std::size_t n, bool filled_later = false) {
+    T* block = filled_later ? new T[n] : new T[n]();
     KeptBlocks.emplace_back(block, [](void* p) { delete[] static_cast<T*>(p); });
     return block;
 }
@@ -39,6 +41,9 @@ static const char* kept_string(const std::string& text) {
 
 void ReleaseHandOver() { KeptBlocks.clear(); }
 
+// Chunks of the compiler's table freed between two returns of freed pages.
+static constexpr std::size_t ReturnEveryChunks = 16;
+
 static bool is_literal_or_namespace(const SymbolEntry& e) {
     return e.mode != MODE_NORMAL &&
            ((e.length < 7 && e.mode == MODE_CONSTANT) || (e.has_name() && e.token == TK_NAMESPACE));
@@ -48,7 +53,8 @@ static bool is_literal_or_namespace(const SymbolEntry& e) {
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
-    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1)};
+    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
+    table.records[0] = SymbolRecord{};
     // First the literals, whose buffer moves while it grows, and the size of
     // the name pool.
     std::vector<std::size_t> literal_offsets;  // one per literal or namespace, in symbol order
@@ -66,9 +72,10 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     static const char no_name[] = "<no-name>";
     char* next_name = kept_array<char>(name_pool_size);
     auto next_literal = literal_offsets.begin();
+    std::size_t freed_chunks = 0;
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
-        SymbolRecord& r = table.records[i];
+        SymbolRecord& r = table.records[i] = SymbolRecord{};
         r.next = symbol_number_word(e.next);
         r.mode = std::uint8_t(e.mode);
         r.scope = std::uint8_t(e.scope);
@@ -101,7 +108,14 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.active_calls = 0;
             r.parameter_count = e.arg_count;
         }
-        SymbolTable.release_below(std::size_t(i) + 1);
+        // What the compiler's table and code freed goes back to the host
+        // every few chunks, so that the records and the executed code take
+        // its place instead of adding to it.
+        freed_chunks += SymbolTable.release_below(std::size_t(i) + 1);
+        if (freed_chunks == ReturnEveryChunks) {
+            ReturnFreedPages();
+            freed_chunks = 0;
+        }
     }
     return table;
 }

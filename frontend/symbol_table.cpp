@@ -32,8 +32,10 @@ void SymbolStore::reset() {
     add();
 }
 
-void SymbolStore::release_below(std::size_t s) {
+std::size_t SymbolStore::release_below(std::size_t s) {
+    const std::size_t before = released_;
     for (; released_ < chunks_.size() && (released_ + 1) * ChunkSize <= s; ++released_) release_chunk(released_);
+    return released_ - before;
 }
 
 SymbolStore SymbolTable;

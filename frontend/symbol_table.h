@@ -113,8 +113,8 @@ public:
     // Frees every entry and keeps only the unused slot 0.
     void reset();
     // Frees the chunks that hold only entries below s; those entries must
-    // not be used again.
-    void release_below(std::size_t s);
+    // not be used again. Returns how many it freed.
+    std::size_t release_below(std::size_t s);
 
 private:
     static constexpr std::size_t ChunkBits = 10, ChunkSize = std::size_t(1) << ChunkBits;
