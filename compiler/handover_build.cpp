@@ -55,23 +55,17 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
     SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
     table.records[0] = SymbolRecord{};
-    // First the literals, whose buffer moves while it grows, and the size of
-    // the name pool.
-    std::vector<std::size_t> literal_offsets;  // one per literal or namespace, in symbol order
+    // First the literals, in symbol order, and the size of the name pool.
     std::size_t name_pool_size = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (e.has_name()) name_pool_size += e.name.size() + 1;
-        if (is_literal_or_namespace(e)) {
-            literal_offsets.push_back(literals.size());
-            encode_value(e.value, literals);
-        }
+        if (is_literal_or_namespace(e)) encode_value(e.value, literals);
     }
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
     static const char no_name[] = "<no-name>";
     char* next_name = kept_array<char>(name_pool_size);
-    auto next_literal = literal_offsets.begin();
     std::size_t freed_chunks = 0;
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
@@ -87,7 +81,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.name = next_name;
             next_name += e.name.size() + 1;
         }
-        if (is_literal_or_namespace(e)) r.literal = literals.data() + *next_literal++;
+        r.literal = is_literal_or_namespace(e);
         if (e.is_routine() && IsRoutineToken(e.token)) {
             const std::vector<std::int32_t>& code = e.code();
             if (!code.empty()) {

@@ -230,8 +230,9 @@ const char* CrashFileName = "vn.err";
 int MessageLanguageIndex = 0;
 
 // Step 3 of the hand-over: links become addresses, routines get converted
-// code, normal symbols start without a value and literals are decoded.
-static void convert_records() {
+// code, normal symbols start without a value and literals are decoded, each
+// from the next of `encodings`.
+static void convert_records(const std::uint8_t* encodings) {
     auto address_of = [](SymbolRecord* number) {
         std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
         return k ? &Symbols.records[k] : nullptr;
@@ -239,6 +240,10 @@ static void convert_records() {
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
         SymbolRecord& s = Symbols.records[k];
         s.next = address_of(s.next);
+        if (s.literal) {
+            s.value = decode_value(encodings);
+            s.literal = 0;
+        }
         if (s.mode == MODE_NORMAL) {
             s.value = NO_VALUE;
             if (routine_has_code(s)) {
@@ -247,10 +252,6 @@ static void convert_records() {
                 s.temporaries = address_of(s.temporaries);
                 if (std::strcmp(s.name, "_toplevel_") == 0) TopLevelRecord = &s;
             }
-        } else if (s.mode == MODE_CONSTANT && s.literal) {
-            const std::uint8_t* cursor = s.literal;
-            s.value = decode_value(cursor);
-            s.literal = nullptr;
         }
     }
 }
@@ -291,7 +292,7 @@ void backend(object argument) {
     Symbols = *symbols;
     Lines = *lines;
     Settings = *settings;
-    convert_records();
+    convert_records(literals->data());
     build_frames();
     Settings.max_frame_size = largest_frame_size();
     literals->clear();

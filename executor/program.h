@@ -32,15 +32,16 @@ using ILWord = std::intptr_t;
 // reading the operand's value is one load.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
-// `symbol_number_word`), `code` addresses {word count, IL words...} and
-// `literal` the encoded value of a literal or namespace. `backend` turns them
-// into record addresses, the first instruction and the decoded value.
+// `symbol_number_word`), `code` addresses {word count, IL words...}, and a
+// record with `literal` set takes its value from the next encoding of the
+// LiteralBuffer, in record order. `backend` turns them into record
+// addresses, the first instruction and the decoded value.
 struct SymbolRecord {
     object value;                 // NO_VALUE for normal symbols until assigned; temporaries 0
     std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
     std::uint8_t scope;           // 2..10 as in the symbol table
     std::uint8_t file_number;     // declaring file (named entries only)
-    std::uint8_t reserved;        // 0
+    std::uint8_t literal;         // 1: a literal or namespace, its value encoded (before backend)
     SymbolRecord* next;           // next symbol of the chain, or null
     const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
     std::int32_t token;           // 27, 501, 504, 523, -100, ...
@@ -50,7 +51,6 @@ struct SymbolRecord {
     SymbolRecord* temporaries;    // routines: first temporary, or null
     std::int32_t active_calls;    // routines: activations now running (calls.cpp)
     std::int32_t parameter_count; // routines
-    const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
     SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries,
                                   // those a recursive call saves first
     std::int32_t frame_size;      // routines, after backend: entries of `frame`
