@@ -27,6 +27,13 @@ protected:
         return s;
     }
 
+    // The symbols on the chain of a bucket, from its head.
+    static std::vector<int> Chain(int bucket) {
+        std::vector<int> order;
+        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
+        return order;
+    }
+
     static Token Find(const std::string& name, int from_file) {
         ActiveFileIndex = from_file;
         return LookupName(name, -1);
@@ -322,12 +329,7 @@ TEST_F(SymbolTableTest, CrowdedChainKeepsEveryNamesAnswer) {
 // answers as a walk of that chain would.
 TEST_F(SymbolTableTest, ChainOrderHoldsWhileEntriesAreHiddenAndShown) {
     const int bucket = NameHash("while");
-    auto chain = [&] {
-        std::vector<int> order;
-        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
-        return order;
-    };
-    const std::vector<int> builtins = chain();
+    const std::vector<int> builtins = Chain(bucket);
     const int keyword = Find("while", 1).symbol;
     const int a1 = Declare("whiae", SCOPE_GLOBAL, 1);
     const int own = Declare("while", SCOPE_LOCAL, 2);
@@ -338,7 +340,7 @@ TEST_F(SymbolTableTest, ChainOrderHoldsWhileEntriesAreHiddenAndShown) {
     HashSymbol(own);   // shown again: now in front of every entry
     std::vector<int> expected = {own, b2, a3};
     expected.insert(expected.end(), builtins.begin(), builtins.end());
-    EXPECT_EQ(chain(), expected);
+    EXPECT_EQ(Chain(bucket), expected);
 
     ExpectToken(Find("while", 2), TK_VARIABLE, own);
     ExpectToken(Find("while", 1), WHILE, keyword);
@@ -347,7 +349,7 @@ TEST_F(SymbolTableTest, ChainOrderHoldsWhileEntriesAreHiddenAndShown) {
     ExpectToken(Find("whibe", 2), TK_VARIABLE, b2);
     const Token unknown = Find("whibe", 1);  // b2 is file 2's own
     EXPECT_EQ(SymbolTable[unknown.symbol].scope, SCOPE_UNDEFINED);
-    EXPECT_EQ(chain().front(), unknown.symbol);
+    EXPECT_EQ(Chain(bucket).front(), unknown.symbol);
     HashSymbol(a1);
     ExpectToken(Find("whiae", 1), TK_VARIABLE, a1);
     EXPECT_EQ(DuplicateGlobals, std::vector<int>{});
@@ -506,12 +508,7 @@ TEST_F(SymbolTableTest, EndFileScopeHidesTheFilesLocals) {
 // warnings still come in the order the names were declared.
 TEST_F(SymbolTableTest, EndFileScopeEmptiesASharedChainOfItsLocals) {
     const int bucket = NameHash("while");
-    auto chain = [&] {
-        std::vector<int> order;
-        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
-        return order;
-    };
-    const std::vector<int> builtins = chain();
+    const std::vector<int> builtins = Chain(bucket);
     const int other = Declare("whife", SCOPE_LOCAL, 1);
     FileStartSymbol = LastSymbol;  // file 2 begins
     Declare("whiae", SCOPE_LOCAL, 2);
@@ -524,7 +521,7 @@ TEST_F(SymbolTableTest, EndFileScopeEmptiesASharedChainOfItsLocals) {
 
     std::vector<int> expected = {global, other};
     expected.insert(expected.end(), builtins.begin(), builtins.end());
-    EXPECT_EQ(chain(), expected);
+    EXPECT_EQ(Chain(bucket), expected);
     ExpectToken(Find("whibe", 1), TK_VARIABLE, global);
     ExpectToken(Find("whife", 1), TK_VARIABLE, other);
     EXPECT_EQ(PendingWarnings, (std::vector<std::string>{
