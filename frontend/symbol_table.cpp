@@ -97,7 +97,11 @@ int NameHash(std::string_view name) {
     return int(v % HASH_BUCKET_COUNT) + 1;
 }
 
-int NewSymbol(std::string_view name, int var_no, int scope, int token, int type) {
+namespace {
+
+// NewSymbol for a name whose number in the name index is known (0 when the
+// name is new).
+int AppendNameEntry(std::string_view name, int name_number, int var_no, int scope, int token, int type) {
     SymbolEntry& e = SymbolTable.add();
     e.length = NAME_ENTRY_LENGTH;
     e.value = NoValueMark;
@@ -110,12 +114,17 @@ int NewSymbol(std::string_view name, int var_no, int scope, int token, int type)
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
-    e.name_number = FindName(name);
-    if (e.name_number == 0) e.name_number = AddName(e.name);
+    e.name_number = name_number != 0 ? name_number : AddName(e.name);
     const int s = SymbolCount();
     if (LastSymbol != 0) Entry(LastSymbol).next = s;
     LastSymbol = s;
     return s;
+}
+
+}  // namespace
+
+int NewSymbol(std::string_view name, int var_no, int scope, int token, int type) {
+    return AppendNameEntry(name, FindName(name), var_no, scope, token, type);
 }
 
 void HashSymbol(int s) {
@@ -171,7 +180,7 @@ Token LookupName(std::string_view name, int file) {
     }
     if (DuplicateGlobals.size() == 1) return other_global;
     const int scope = DuplicateGlobals.empty() ? SCOPE_UNDEFINED : SCOPE_MULTIPLY_DEFINED;
-    const int s = NewSymbol(name, 0, scope, TK_VARIABLE, 0);
+    const int s = AppendNameEntry(name, n, 0, scope, TK_VARIABLE, 0);
     HashSymbol(s);
     return {TK_VARIABLE, s};
 }
