@@ -12,6 +12,7 @@
 #include "compiler/parser.h"
 #include "executor/program.h"
 #include "frontend/compile_errors.h"
+#include "frontend/name_index.h"
 #include "frontend/source_files.h"
 #include "frontend/source_lines.h"
 #include "frontend/symbol_table.h"
@@ -176,6 +177,7 @@ void HandOverProgram() {
     static SymbolRecords symbols;
     static LineTable lines;
     static RunSettings settings;
+    ClearNameIndex();  // no name is looked up after the last file
     symbols = build_symbol_records(literals);
     InitSymbolTable();  // what is left of the compiler's table
     ReturnFreedPages();
