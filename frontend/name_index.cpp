@@ -1,6 +1,7 @@
 #include "frontend/name_index.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -10,6 +11,28 @@ std::vector<IndexedName> Names(1);
 // Open addressing over the keys: each slot holds a name number or 0. Its
 // size is a power of two at least twice the number of names.
 std::vector<int> Slots;
+// The names' bytes, packed one after another into blocks, so that the
+// comparison of a found name reads few and nearby cache lines.
+constexpr std::size_t TextBlockSize = 16384;
+std::vector<std::unique_ptr<char[]>> TextBlocks;
+char* TextNext = nullptr;       // where the next name's bytes go
+std::size_t TextBlockFree = 0;  // bytes left after TextNext
+
+std::string_view KeepText(std::string_view name) {
+    if (name.empty()) return {};
+    if (name.size() > TextBlockFree) {
+        // A name longer than a block gets a block of its own size.
+        const std::size_t size = name.size() > TextBlockSize ? name.size() : TextBlockSize;
+        TextBlocks.push_back(std::make_unique<char[]>(size));
+        TextNext = TextBlocks.back().get();
+        TextBlockFree = size;
+    }
+    char* at = TextNext;
+    std::memcpy(at, name.data(), name.size());
+    TextNext += name.size();
+    TextBlockFree -= name.size();
+    return {at, name.size()};
+}
 
 std::uint32_t Key(std::string_view name) {
     // FNV-1a: every byte moves the key, so the numbered names of a long
@@ -44,11 +67,11 @@ int FindName(std::string_view name) {
     return SlotOf(name, Key(name));
 }
 
-int AddName(std::string_view text) {
+int AddName(std::string_view name) {
     if (Names.size() * 2 >= Slots.size()) Grow();
-    const std::uint32_t key = Key(text);
-    Names.push_back({text, key, 0});
-    return SlotOf(text, key) = int(Names.size() - 1);
+    const std::uint32_t key = Key(name);
+    Names.push_back({KeepText(name), key, 0});
+    return SlotOf(name, key) = int(Names.size() - 1);
 }
 
 IndexedName& IndexedNameAt(int n) { return Names[std::size_t(n)]; }
@@ -56,4 +79,7 @@ IndexedName& IndexedNameAt(int n) { return Names[std::size_t(n)]; }
 void ClearNameIndex() {
     std::vector<IndexedName>(1).swap(Names);
     std::vector<int>().swap(Slots);
+    std::vector<std::unique_ptr<char[]>>().swap(TextBlocks);
+    TextNext = nullptr;
+    TextBlockFree = 0;
 }

@@ -10,17 +10,15 @@
 #include <string_view>
 
 struct IndexedName {
-    std::string_view text;  // the name of the symbol that brought it in
+    std::string_view text;  // the index's own copy of the name's bytes
     std::uint32_t key;      // digest of every byte of `text`
     int first;              // first symbol of the chain with this name, 0 = none
 };
 
 // The number (from 1) of `name`, or 0 when it is not indexed.
 int FindName(std::string_view name);
-// Indexes a name not yet indexed and returns its number. `text` must stay
-// as it is until ClearNameIndex (the name of a symbol entry, which never
-// moves).
-int AddName(std::string_view text);
+// Indexes a name not yet indexed and returns its number.
+int AddName(std::string_view name);
 IndexedName& IndexedNameAt(int n);
 // Forgets every name and gives the index's room back.
 void ClearNameIndex();

@@ -68,7 +68,7 @@ IndexedName& NameOf(int s) { return IndexedNameAt(Entry(s).name_number); }
 }  // namespace
 
 void InitSymbolTable() {
-    ClearNameIndex();  // before the entries whose names it views
+    ClearNameIndex();
     SymbolTable.reset();
     HashBuckets.fill(0);
     LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
