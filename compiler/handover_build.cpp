@@ -45,23 +45,16 @@ void ReleaseHandOver() { KeptBlocks.clear(); }
 // Chunks of the compiler's table freed between two returns of freed pages.
 static constexpr std::size_t ReturnEveryChunks = 16;
 
-static bool is_literal_or_namespace(const SymbolEntry& e) {
-    return e.mode != MODE_NORMAL &&
-           ((e.length < 7 && e.mode == MODE_CONSTANT) || (e.has_name() && e.token == TK_NAMESPACE));
-}
-
 // The compiler's entries are freed as their records are made, so that the
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
     SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
     table.records[0] = SymbolRecord{};
-    // First the literals, in symbol order, and the size of the name pool.
     std::size_t name_pool_size = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (e.has_name()) name_pool_size += e.name.size() + 1;
-        if (is_literal_or_namespace(e)) encode_value(e.value, literals);
     }
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
@@ -82,7 +75,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.name = next_name;
             next_name += e.name.size() + 1;
         }
-        r.literal = is_literal_or_namespace(e);
+        if (has_encoded_value(r)) encode_value(e.value, literals);
         if (e.is_routine() && IsRoutineToken(e.token)) {
             const std::vector<std::int32_t>& code = e.code();
             if (!code.empty()) {

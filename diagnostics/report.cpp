@@ -92,10 +92,10 @@ const MessagePair& kind_word(const SymbolRecord* routine) {
 // "name = value" lines of a listing: the display starts at the name's length + 6.
 void list_variable(std::FILE* f, const SymbolRecord* s) {
     to_stream(f, format(VariableName, s->name));
-    if (s->value == NO_VALUE) {
+    if (symbol_value(*s) == NO_VALUE) {
         to_stream(f, NoValue.chosen());
     } else {
-        DisplayVariable({OutputTarget::STREAM, f, nullptr}, s->value, LISTING_LINES, LISTING_WIDTH,
+        DisplayVariable({OutputTarget::STREAM, f, nullptr}, symbol_value(*s), LISTING_LINES, LISTING_WIDTH,
                         std::int64_t(std::strlen(s->name)) + 6, true);
     }
     to_stream(f, "\n");
@@ -191,10 +191,10 @@ void TracebackReport::failed_value(const SymbolRecord* variable, const MessagePa
     both(prefix.chosen());
     both(format(VariableIs.chosen(), variable->name));
     if (console_)
-        DisplayVariable({OutputTarget::STREAM, stderr, nullptr}, variable->value, FAILED_VALUE_LINES,
+        DisplayVariable({OutputTarget::STREAM, stderr, nullptr}, symbol_value(*variable), FAILED_VALUE_LINES,
                         FAILED_VALUE_WIDTH, 0, false);
     if (f_)
-        DisplayVariable({OutputTarget::STREAM, f_, nullptr}, variable->value, FAILED_VALUE_LINES,
+        DisplayVariable({OutputTarget::STREAM, f_, nullptr}, symbol_value(*variable), FAILED_VALUE_LINES,
                         FAILED_VALUE_WIDTH, 0, false);
 }
 

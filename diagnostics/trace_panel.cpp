@@ -82,8 +82,8 @@ std::string AtomText(object v) {
 // slots when name, "=" and value fit in 20 or 40 columns.
 int SlotsWanted(const SymbolRecord* v) {
     const int row = Geometry.panel_columns;
-    if (is_sequence(v->value)) return row;
-    const std::size_t n = std::strlen(v->name) + 1 + AtomText(v->value).size() + IsCharacterInteger(v->value);
+    if (is_sequence(symbol_value(*v))) return row;
+    const std::size_t n = std::strlen(v->name) + 1 + AtomText(symbol_value(*v)).size() + IsCharacterInteger(symbol_value(*v));
     const int wanted = n <= SLOT_WIDTH ? 1 : n <= 2 * SLOT_WIDTH ? 2 : row;
     return std::min(wanted, row);
 }
@@ -156,7 +156,7 @@ void ShowFullScreen(const SymbolRecord* v) {
     const std::string head = std::string(v->name) + "=";
     WriteText(head.data(), head.size());
     const OutputTarget target{OutputTarget::CONSOLE, nullptr, nullptr};
-    const std::int64_t end = DisplayVariable(target, v->value, Geometry.rows - 5,
+    const std::int64_t end = DisplayVariable(target, symbol_value(*v), Geometry.rows - 5,
                                              Geometry.panel_columns * SLOT_WIDTH - 3, std::int64_t(head.size()), true);
     if (end >= 0) {
         WriteText(msg::PressEnter.chosen(), std::strlen(msg::PressEnter.chosen()));
@@ -219,7 +219,7 @@ void DrawPanelBackground() {
 
 void DisplayVar(SymbolRecord* v, bool full_screen) {
     if (!TraceScreenShowing() || Geometry.slots == 0) return;
-    const object value = v->value;
+    const object value = symbol_value(*v);
     const int width = SlotsWanted(v);
     int place = PlaceHeld(v, width);
     const bool unchanged =
@@ -280,7 +280,7 @@ void RefreshPanel() {
             EraseSymbol(s);
     }
     for (SymbolRecord* p = routine->next; is_private(p) && AnySlotEmpty(); p = p->next)
-        if (p->value != NO_VALUE && !Shown(p)) DisplayVar(p, false);
+        if (symbol_value(*p) != NO_VALUE && !Shown(p)) DisplayVar(p, false);
 }
 
 void VariablePrompt() {

@@ -69,7 +69,7 @@ ILWord* call_by_routine_id(ILWord* pc, bool function) {
 void check_type_result(const ILWord* pc) {
     object verdict = value_of(pc[-1]);
     if (is_integer(verdict) ? verdict != 0 : is_atom_block(verdict) && atom_value(verdict) != 0.0) return;
-    TypeCheckFailed(record(pc[-2]), is_sequence(verdict));
+    TypeCheckFailed(symbol_of(pc[-2]), is_sequence(verdict));
 }
 
 // ---- routine ids -----------------------------------------------------------

@@ -2,11 +2,12 @@
 // takes the address of the call or return instruction and gives the address
 // to continue at.
 //
-// Parameters, privates and temporaries are SymbolRecords with one value word
-// each. A routine entered while already active first saves them on the call
-// stack and restores them when it returns (all but the temporaries that no
-// call leaves anything in; see executor/frames.cpp); a routine that is not
-// yet active pushes only the depth and the return address.
+// Parameters, privates and temporaries have one value word each, a routine's
+// words side by side in its frame (executor/frames.cpp), which the executed
+// IL addresses directly. A routine entered while already active first saves
+// them on the call stack and restores them when it returns (all but the
+// temporaries that no call leaves anything in); a routine that is not yet
+// active pushes only the depth and the return address.
 //
 // Entering and leaving are inline here: they are the executor's hottest
 // paths after the arithmetic, and the loop is their only caller besides the
@@ -47,30 +48,33 @@ template <typename Argument>
     // The top is kept in a register and stored once at the end.
     std::intptr_t* top = stack.top;
     const std::intptr_t depth = top - stack.base;
-    // The parameters are the first entries of the frame.
-    SymbolRecord* const* frame = r->frame;
+    // The parameters are the first words of the frame.
+    object* const frame = r->frame;
     // Counts and indexes are pointer-wide, which spares a widening per use.
     const std::intptr_t parameters = r->parameter_count;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
         const std::intptr_t n = r->saved_size;
         for (std::intptr_t i = 0; i < parameters; ++i) {
-            top[i] = frame[i]->value;
+            top[i] = frame[i];
             object v = argument(i);
             add_reference(v);
-            frame[i]->value = v;
+            frame[i] = v;
         }
         for (std::intptr_t i = parameters; i < n; ++i) {
-            top[i] = frame[i]->value;
-            frame[i]->value = NO_VALUE;
+            top[i] = frame[i];
+            frame[i] = NO_VALUE;
         }
         top += n;
     } else {
+        // The first entry of all prepares the code; only a routine entered
+        // before can be entered again while active.
+        if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
         for (std::intptr_t i = 0; i < parameters; ++i) {
             object v = argument(i);
             add_reference(v);
-            frame[i]->value = v;
+            frame[i] = v;
         }
     }
     top[0] = depth;
@@ -87,26 +91,39 @@ template <typename Argument>
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
     ILWord* return_address = reinterpret_cast<ILWord*>(top[1]);
-    SymbolRecord* const* frame = r->frame;
+    object* const frame = r->frame;
     if (--r->active_calls == 0) {
         stack.top = top;
         const std::intptr_t n = r->frame_size;
-        for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i]->value, NO_VALUE);
+        for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i], NO_VALUE);
     } else {
         // Indexed back from the ends of both, so the loop counts up to zero.
         const std::intptr_t n = r->saved_size;
-        SymbolRecord* const* frame_end = frame + n;
+        object* const frame_end = frame + n;
         stack.top = top - n;
-        for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i]->value, object(top[i]));
+        for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i], object(top[i]));
     }
     return return_address;
 }
 
-// PROC r a1..an [t]
+// PROC r a1..an [t]. When every argument is an integer, the INTEGER_CHECKs
+// of parameters the routine starts with would pass, and the call continues
+// past them. An argument is an integer when adding 2^30 leaves the top bit
+// clear, so the arguments are tested all at once as they are copied.
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     SymbolRecord* r = record(pc[1]);
     const ILWord* arguments = pc + 2;
-    return enter_routine(r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
+    std::uint32_t biased = 0;
+    ILWord* code = enter_routine(
+        r,
+        [arguments, &biased](std::intptr_t i) {
+            const object v = value_of(arguments[i]);
+            biased |= std::uint32_t(v) + 0x40000000u;
+            return v;
+        },
+        pc + r->call_words);
+    if (!(biased >> 31)) code += std::intptr_t(r->checked_words) - 1;
+    return code;
 }
 
 // RETURNP r

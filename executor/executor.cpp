@@ -126,7 +126,7 @@ static inline bool counts_up(object inc) { return is_integer(inc) ? inc >= 0 : !
 // atom, then reported as a type-check failure of the target.
 [[noreturn]] static void integer_target_failure(ILWord target, object v) {
     store(target, v);
-    TypeCheckFailed(record(target), false);
+    TypeCheckFailed(symbol_of(target), false);
 }
 
 // An atom operand may give an integral atom, which the target takes as an
@@ -702,12 +702,7 @@ op_ENDFOR_DOWN: {
 
     // ---- calls and returns ----
 op_PROC:
-    // A routine with declared integer parameters starts with their
-    // INTEGER_CHECKs, which integer arguments pass at once: those are stepped
-    // over here rather than dispatched one by one.
-    pc = call_proc_instruction(pc);
-    while (*pc == INTEGER_CHECK && is_integer(A)) pc += WORDS(INTEGER_CHECK);
-    CONTINUE_AT(pc);
+    CONTINUE_AT(call_proc_instruction(pc));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:
@@ -736,10 +731,10 @@ op_CALL_BACK_RETURN:
 
     // ---- initialization and type checks ----
 op_PRIVATE_INIT_CHECK:
-    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
+    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, symbol_of(pc[1])->name);
     NEXT(WORDS(PRIVATE_INIT_CHECK));
 op_GLOBAL_INIT_CHECK:
-    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, record(pc[1])->name);
+    if (A == NO_VALUE) ReportFailure(msg::NotAssigned, symbol_of(pc[1])->name);
     *pc = NOP2;  // a global once assigned stays assigned
     NEXT(WORDS(GLOBAL_INIT_CHECK));
 op_NOP2:
@@ -748,16 +743,16 @@ op_INTEGER_CHECK: {
     object v = A;
     if (!is_integer(v)) {
         object n = is_atom_block(v) ? normalize_atom(v) : v;
-        if (!is_integer(n)) TypeCheckFailed(record(pc[1]), false);
+        if (!is_integer(n)) TypeCheckFailed(symbol_of(pc[1]), false);
         store(pc[1], n);
     }
     NEXT(WORDS(INTEGER_CHECK));
 }
 op_ATOM_CHECK:
-    if (is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
+    if (is_sequence(A)) TypeCheckFailed(symbol_of(pc[1]), false);
     NEXT(WORDS(ATOM_CHECK));
 op_SEQUENCE_CHECK:
-    if (!is_sequence(A)) TypeCheckFailed(record(pc[1]), false);
+    if (!is_sequence(A)) TypeCheckFailed(symbol_of(pc[1]), false);
     NEXT(WORDS(SEQUENCE_CHECK));
     RESULT(IS_AN_OBJECT, 1)
     RESULT(IS_AN_ATOM, is_atom(A))
@@ -816,9 +811,9 @@ op_POSITION:
     RESULT(C_FUNC, Services.c_func(A, B))
     EFFECT(TRACE, Services.trace(A))
     EFFECT(PROFILE, Services.profile(A))
-    EFFECT(DISPLAY_VAR, Services.display_var(record(pc[1])))
+    EFFECT(DISPLAY_VAR, Services.display_var(symbol_of(pc[1])))
     EFFECT(ERASE_PRIVATE_NAMES, Services.erase_private_names(record(pc[1])))
-    EFFECT(ERASE_SYMBOL, Services.erase_symbol(record(pc[1])))
+    EFFECT(ERASE_SYMBOL, Services.erase_symbol(symbol_of(pc[1])))
     EFFECT(UPDATE_GLOBALS, Services.update_globals())
 op_PIXEL:
     NotSupported("pixel()");

@@ -1,9 +1,10 @@
 // The executor: the IL loop, its process-wide state, the call stack and the
 // routine-id table.
 //
-// Executed IL (after `convert_code`): opcode words keep their numbers; an S
-// operand is the address of its SymbolRecord, a J operand the address of the
-// word to continue at, N and n operands are plain numbers.
+// Executed IL (after `convert_code`, and `prepare_routine_code` at a
+// routine's first entry): opcode words keep their numbers; an S operand is
+// the address of its symbol's value word (see SymbolRecord), a J operand the
+// address of the word to continue at, N and n operands are plain numbers.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,18 @@ extern const char* CrashFileName;     // the report file: "vn.err" from start-up
 extern int MessageLanguageIndex;      // UiLanguage - 1: 0 English, 1 Russian
 
 // ---- State that failure reports and diagnostics read ----------------------
+
+// The value words of every routine's privates and temporaries, frame after
+// frame (executor/frames.cpp), and the record owning each. Words
+// 1..FrameWordCount-1 belong to frames.
+extern object* FrameValues;
+extern SymbolRecord* const* FrameRecords;
+extern std::size_t FrameWordCount;
+
+// The value word of symbol s: its frame's word for a private or temporary of a
+// routine, else its own.
+inline object& symbol_value(SymbolRecord& s) { return s.frame_slot ? FrameValues[s.frame_slot] : s.value; }
+inline object symbol_value(const SymbolRecord& s) { return s.frame_slot ? FrameValues[s.frame_slot] : s.value; }
 
 // Address of the instruction being executed; stored before every step that
 // can fail or call out, so a report can name the line.

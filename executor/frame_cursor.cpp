@@ -47,7 +47,7 @@ bool FrameCursor::step_out() {
     SymbolRecord* leaving = routine_;
     if (leaving->active_calls > 1) {
         const std::intptr_t* saved = top_;
-        for (SymbolRecord& p : privates()) p.value = object(*saved++);
+        for (SymbolRecord& p : privates()) symbol_value(p) = object(*saved++);
     }
     --leaving->active_calls;
 

@@ -1,5 +1,6 @@
-// Routine frames: the privates and temporaries a routine's activations own,
-// laid out once at the hand-over so that entering and leaving walk an array.
+// Routine frames: the value words of the privates and temporaries a
+// routine's activations own, laid out once at the hand-over one routine after
+// the other in FrameValues, so that entering and leaving walk an array.
 //
 // A recursive entry saves the running activation's words on the call stack
 // and a return restores them. Every private is saved. A temporary is saved
@@ -7,6 +8,14 @@
 // a routine (a call, a call-back, machine code); the others are dead across
 // every such instruction, so an inner activation may overwrite them. Those
 // unsaved temporaries go last in the frame, and `saved_size` counts the rest.
+//
+// The S operands of a routine's code that name its privates and temporaries
+// become the addresses of their words in FrameValues when the routine is
+// first entered (and the top level's at once), so that the hand-over does
+// not walk the code of routines a run never calls; until then no code has
+// touched those words, which hold the values the records had. FrameRecords
+// gives the record of each word for the paths that need it.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -154,8 +163,10 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
     return needed;
 }
 
-// Every routine's frame, one after the other.
-std::vector<SymbolRecord*> FrameSlots;
+// Every routine's frame, one after the other; word 0 belongs to no frame, so
+// that a frame_slot of 0 means none.
+std::vector<object> FrameWords;
+std::vector<SymbolRecord*> FrameOwners;
 
 std::size_t private_count(const SymbolRecord& r) {
     std::size_t n = 0;
@@ -163,10 +174,66 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
+// Calls visit(word) for every S operand word of routine r's code.
+template <typename Visit>
+void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
+    ILWord* code = r.code;
+    auto lead = [code](const Instruction& in) { return lead_count(code, in); };
+    WalkInstructions(code, 0, std::int32_t(code[-1]), lead, [&](const Instruction& in) {
+        // Converted code holds known opcodes only; the words past the leading
+        // ones are all S.
+        ILWord* const words = code + in.at;
+        const std::int32_t length = in.length(), leading = in.layout->leading;
+        const char* const kinds = in.layout->operands;
+        for (std::int32_t k = 1; k < length; ++k)
+            if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
+    });
+}
+
+// The words of the INTEGER_CHECKs of parameters routine r's code starts
+// with, at most 252, while its operands name records.
+std::int32_t leading_parameter_checks(const SymbolRecord& r) {
+    const ILWord* code = r.code;
+    const std::size_t first = std::size_t(r.frame - FrameValues);
+    const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
+    std::int32_t at = 0;
+    for (; at + length <= std::min(count, 252); at += length) {
+        if (code[at] != INTEGER_CHECK) break;
+        const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
+        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first >= std::size_t(r.parameter_count))
+            break;
+    }
+    return at;
+}
+
+// Appends the word of s, which starts with the value its record holds.
+void take_word(SymbolRecord* s) {
+    s->frame_slot = std::int32_t(FrameWords.size());
+    FrameWords.push_back(s->value);
+    FrameOwners.push_back(s);
+}
+
 }  // namespace
 
+object* FrameValues = nullptr;
+SymbolRecord* const* FrameRecords = nullptr;
+std::size_t FrameWordCount = 0;
+
 void build_frames() {
-    std::size_t total = 0;
+    // Frames laid out before (only tests run the hand-over twice) are taken
+    // back: operands name records again and each word's value returns to its
+    // record while the new frames are made.
+    if (FrameWordCount) {
+        for (std::int32_t k = 1; k <= Symbols.count; ++k)
+            if (routine_has_code(Symbols.records[k]))
+                for_each_symbol_operand(Symbols.records[k], [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+        for (std::size_t i = 1; i < FrameWordCount; ++i)
+            if (SymbolRecord* s = FrameOwners[i]) {
+                s->value = FrameWords[i];
+                s->frame_slot = 0;
+            }
+    }
+    std::size_t total = 1;
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
         SymbolRecord& r = Symbols.records[k];
         if (!routine_has_code(r)) continue;
@@ -175,8 +242,12 @@ void build_frames() {
         for (SymbolRecord* t = r.temporaries; t; t = t->next) ++total;
         total += private_count(r);
     }
-    FrameSlots.clear();
-    FrameSlots.reserve(total);  // no reallocation: the records point into it
+    FrameWords.clear();
+    FrameOwners.clear();
+    FrameWords.reserve(total);  // no reallocation: the code points into it
+    FrameOwners.reserve(total);
+    FrameWords.push_back(0);
+    FrameOwners.push_back(nullptr);
     // The index of each record among the temporaries of the routine at hand.
     std::vector<std::int32_t> slot(std::size_t(Symbols.count) + 1, -1);
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
@@ -189,13 +260,27 @@ void build_frames() {
         }
         const std::vector<bool> needed = needed_after_calls(r, own.size(), slot);
         for (SymbolRecord* t : own) slot[std::size_t(t - Symbols.records)] = -1;
-        r.frame = FrameSlots.data() + FrameSlots.size();
-        for (SymbolRecord* p = r.next; is_private(p); p = p->next) FrameSlots.push_back(p);
+        const std::size_t first = FrameWords.size();
+        r.frame = FrameWords.data() + first;
+        for (SymbolRecord* p = r.next; is_private(p); p = p->next) take_word(p);
         for (std::size_t t = 0; t < own.size(); ++t)
-            if (needed[t]) FrameSlots.push_back(own[t]);
-        r.saved_size = std::int32_t(FrameSlots.data() + FrameSlots.size() - r.frame);
+            if (needed[t]) take_word(own[t]);
+        r.saved_size = std::int32_t(FrameWords.size() - first);
         for (std::size_t t = 0; t < own.size(); ++t)
-            if (!needed[t]) FrameSlots.push_back(own[t]);
-        r.frame_size = std::int32_t(FrameSlots.data() + FrameSlots.size() - r.frame);
+            if (!needed[t]) take_word(own[t]);
+        r.frame_size = std::int32_t(FrameWords.size() - first);
+        r.checked_words = 0;
     }
+    FrameValues = FrameWords.data();
+    FrameRecords = FrameOwners.data();
+    FrameWordCount = FrameWords.size();
+    // The top level runs without being entered.
+    if (TopLevelRecord) prepare_routine_code(*TopLevelRecord);
+}
+
+void prepare_routine_code(SymbolRecord& r) {
+    r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
+    for_each_symbol_operand(r, [](ILWord& w) {
+        if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+    });
 }

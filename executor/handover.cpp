@@ -230,8 +230,8 @@ const char* CrashFileName = "vn.err";
 int MessageLanguageIndex = 0;
 
 // Step 3 of the hand-over: links become addresses, routines get converted
-// code, normal symbols start without a value and literals are decoded, each
-// from the next of `encodings`.
+// code, normal symbols start without a value and literals and namespaces
+// take their values from `encodings`, one each in record order.
 static void convert_records(const std::uint8_t* encodings) {
     auto address_of = [](SymbolRecord* number) {
         std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
@@ -240,10 +240,7 @@ static void convert_records(const std::uint8_t* encodings) {
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
         SymbolRecord& s = Symbols.records[k];
         s.next = address_of(s.next);
-        if (s.literal) {
-            s.value = decode_value(encodings);
-            s.literal = 0;
-        }
+        if (has_encoded_value(s)) s.value = decode_value(encodings);
         if (s.mode == MODE_NORMAL) {
             s.value = NO_VALUE;
             if (routine_has_code(s)) {

@@ -1,13 +1,20 @@
-// Reading the operands of executed IL. An S operand is the address of a
-// SymbolRecord whose first field is its value word; a J operand is the
-// address of the word to continue at.
+// Reading the operands of executed IL. An S operand is the address of a value
+// word: a word of FrameValues for a routine's private or temporary, else the
+// symbol's SymbolRecord, whose first field is its value word; a J operand is
+// the address of the word to continue at.
 #pragma once
 
-#include "executor/handover.h"
+#include "executor/executor.h"
 
+// The record of an S operand that names a routine (never a frame word).
 inline SymbolRecord* record(ILWord w) { return reinterpret_cast<SymbolRecord*>(w); }
+// The record of any S operand, for the paths that report on a variable.
+inline SymbolRecord* symbol_of(ILWord w) {
+    const std::uintptr_t i = (std::uintptr_t(w) - reinterpret_cast<std::uintptr_t>(FrameValues)) / sizeof(object);
+    return i < FrameWordCount ? FrameRecords[i] : record(w);
+}
 // The value word of an S operand: one load.
-inline object& value_of(ILWord w) { return reinterpret_cast<SymbolRecord*>(w)->value; }
+inline object& value_of(ILWord w) { return *reinterpret_cast<object*>(w); }
 inline ILWord* jump_target(ILWord w) { return reinterpret_cast<ILWord*>(w); }
 
 // The address of an element slot, kept in a temporary's value word by the

@@ -28,20 +28,24 @@ using ILWord = std::intptr_t;
 
 // The executor's fixed-size form of a symbol. Records 1..n of one array
 // correspond one to one to the compiler's symbol numbers; an S operand of the
-// executed IL is the address of its record, and `value` comes first so that
-// reading the operand's value is one load.
+// executed IL is the address of the symbol's value word, so that reading it is
+// one load: for a routine's privates and temporaries a word of its frame in
+// FrameValues (from the routine's first entry on), for every other symbol its
+// record, where `value` comes first.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
-// `symbol_number_word`), `code` addresses {word count, IL words...}, and a
-// record with `literal` set takes its value from the next encoding of the
-// LiteralBuffer, in record order. `backend` turns them into record
-// addresses, the first instruction and the decoded value.
+// `symbol_number_word`) and `code` addresses {word count, IL words...}; the
+// records that `has_encoded_value` picks take their values from the
+// LiteralBuffer's encodings, one each in record order. `backend` turns them
+// into record addresses, the first instruction and the decoded values.
 struct SymbolRecord {
     object value;                 // NO_VALUE for normal symbols until assigned; temporaries 0
     std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
     std::uint8_t scope;           // 2..10 as in the symbol table
     std::uint8_t file_number;     // declaring file (named entries only)
-    std::uint8_t literal;         // 1: a literal or namespace, its value encoded (before backend)
+    std::uint8_t checked_words;   // routines: 0 until the code is prepared at the first entry
+                                  // (executor/frames.cpp), then 1 + the words of the INTEGER_CHECKs of
+                                  // parameters it starts with (at most 252 words counted)
     SymbolRecord* next;           // next symbol of the chain, or null
     const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
     std::int32_t token;           // 27, 501, 504, 523, -100, ...
@@ -51,17 +55,24 @@ struct SymbolRecord {
     SymbolRecord* temporaries;    // routines: first temporary, or null
     std::int32_t active_calls;    // routines: activations now running (calls.cpp)
     std::int32_t parameter_count; // routines
-    SymbolRecord** frame;         // routines, after backend: privates along the chain, then temporaries,
-                                  // those a recursive call saves first
-    std::int32_t frame_size;      // routines, after backend: entries of `frame`
-    std::int32_t saved_size;      // routines, after backend: the leading entries a recursive call saves
+    object* frame;                // routines, after backend: the value words of the privates along the
+                                  // chain, then of the temporaries, those a recursive call saves first
+    std::int32_t frame_size;      // routines, after backend: words of `frame`
+    std::int32_t saved_size;      // routines, after backend: the leading words a recursive call saves
     std::int32_t call_words;      // routines, after backend: length of a PROC calling it
+    std::int32_t frame_slot;      // privates and temporaries, after backend: index of the value word in
+                                  // FrameValues (executor/frames.cpp); 0 for others, whose value word is `value`
 };
 
 // The private chain of a routine: its parameters, then its other privates and
 // loop variables, up to the first record of a wider scope.
 inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
 inline bool routine_has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
+// Literals (constants without a name, so without a token) and namespaces
+// have their values in the LiteralBuffer.
+inline bool has_encoded_value(const SymbolRecord& s) {
+    return s.mode == MODE_CONSTANT && (s.token == 0 || s.token == TK_NAMESPACE);
+}
 
 // A symbol number stored in an address field before `backend` converts it.
 inline SymbolRecord* symbol_number_word(std::int32_t k) {

@@ -14,7 +14,7 @@ namespace {
 // The values of the routine's privates at the cursor, shown.
 std::vector<std::string> shown_privates(const FrameCursor& frame) {
     std::vector<std::string> values;
-    for (const SymbolRecord& p : frame.privates()) values.push_back(show(p.value));
+    for (const SymbolRecord& p : frame.privates()) values.push_back(show(symbol_value(p)));
     return values;
 }
 

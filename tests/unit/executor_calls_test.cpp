@@ -2,6 +2,7 @@
 // growth, calls by routine id and the routine-id lookup rules.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "executor/calls.h"
 #include "executor_fixture.h"
@@ -62,6 +63,12 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
 // the frame. Following the code stops at a jump, so what lies beyond counts
 // as needed.
 // Function f(n) with five temporaries: f, n and the temporaries in order.
+// The record owning each word of r's frame.
+static std::vector<const SymbolRecord*> FrameOwners(const SymbolRecord& r) {
+    const SymbolRecord* const* first = FrameRecords + (r.frame - FrameValues);
+    return {first, first + r.frame_size};
+}
+
 static std::array<int, 7> FunctionWithFiveTemporaries(Machine& m) {
     const int f = m.routine("f", TK_FUNC_NAME, {"n"});
     std::array<int, 7> numbers{f, f + 1};
@@ -86,8 +93,9 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
     const SymbolRecord& r = m.record(f);
     ASSERT_EQ(r.frame_size, 6);
     ASSERT_EQ(r.saved_size, 3);
-    EXPECT_EQ(r.frame[0], &m.record(n));
-    auto saved = [&](int k) { return std::find(r.frame, r.frame + r.saved_size, &m.record(k)) != r.frame + r.saved_size; };
+    const auto owners = FrameOwners(r);
+    EXPECT_EQ(owners[0], &m.record(n));
+    auto saved = [&](int k) { return std::find(owners.begin(), owners.begin() + 3, &m.record(k)) != owners.begin() + 3; };
     for (int k : {kept, far}) EXPECT_TRUE(saved(k)) << k;
     for (int k : {got, fresh, sum}) EXPECT_FALSE(saved(k)) << k;
 }
@@ -115,8 +123,9 @@ TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     const SymbolRecord& r = m.record(f);
     ASSERT_EQ(r.frame_size, 6);
     ASSERT_EQ(r.saved_size, 2);
-    EXPECT_EQ(r.frame[0], &m.record(n));
-    EXPECT_EQ(r.frame[1], &m.record(got1));
+    const auto owners = FrameOwners(r);
+    EXPECT_EQ(owners[0], &m.record(n));
+    EXPECT_EQ(owners[1], &m.record(got1));
 }
 
 // A function returning its own private hands the value over before the

@@ -100,7 +100,7 @@ public:
     }
 
     SymbolRecord& record(int k) { return Symbols.records[k]; }
-    object& at(int k) { return Symbols.records[k].value; }
+    object& at(int k) { return symbol_value(Symbols.records[k]); }
     std::string shown(int k) { return show(at(k)); }
     // The code word at IL position `position` of the last code run (1-based).
     ILWord word(int position) const { return code_.back()[std::size_t(position)]; }
