@@ -19,5 +19,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# The small code model: the program's global data is reached directly, not
+# through a .refptr pointer (the medium model's default for data that might
+# come from a DLL), which saves a load on each use of a global such as the
+# object region's base in the executor loop. All the data vnw.exe reads lies
+# in itself: what it takes from system DLLs goes through their import
+# pointers, and the link leaves no pseudo-relocation that would need more.
+set(CMAKE_C_FLAGS_INIT "-mcmodel=small")
+set(CMAKE_CXX_FLAGS_INIT "-mcmodel=small")
+
 # The tests run the program under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -30,6 +30,7 @@
 #undef lines
 #undef cursor_visible
 
+#include "platform/console_device.h"
 #include "platform/cp866.h"
 #include "platform/host_text.h"
 #include "platform/screen_cells.h"
@@ -67,12 +68,8 @@ struct Capabilities {
 };
 
 struct Console {
-    ConsoleDevice device = ConsoleDevice::CLOSED;
     int fd = -1;
     termios saved{};
-    bool stdout_tty = false;
-    bool stdin_tty = false;
-    bool stderr_tty = false;
     bool utf8 = false;
     bool terminfo = false;
     Capabilities cap;
@@ -168,7 +165,7 @@ void PutGlyph(unsigned char byte) {
     C.out.append(glyph, cp866::encode_utf8(byte < 0x20 ? ControlGlyphs[byte] : DeleteGlyph, glyph));
 }
 
-bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
+bool Drawn(const ScreenBuffer* s) { return Device.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
 
 // Draws n cells of one line of the shown screen from the shadow.
 void Draw(ScreenBuffer* s, int line, int column, int n) {
@@ -272,7 +269,7 @@ void InstallSignalHandlers() {
     act.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &act, nullptr);
     std::atexit([] {
-        if (C.device == ConsoleDevice::TERMINAL) console_flush();
+        if (Device.device == ConsoleDevice::TERMINAL) console_flush();
         console_restore_now();
     });
 }
@@ -371,9 +368,9 @@ bool OpenTerminal() {
     }
     SignalFd = fd;
     SignalSaved = C.saved;
-    C.stdout_tty = isatty(STDOUT_FILENO);
-    C.stdin_tty = isatty(STDIN_FILENO);
-    C.stderr_tty = isatty(STDERR_FILENO);
+    Device.stdout_terminal = isatty(STDOUT_FILENO);
+    Device.stdin_terminal = isatty(STDIN_FILENO);
+    Device.stderr_terminal = isatty(STDERR_FILENO);
     C.utf8 = host_text_utf8();
     PrepareRestoreTexts();
     InstallSignalHandlers();
@@ -386,17 +383,17 @@ bool OpenTerminal() {
 // ---- opening and closing ---------------------------------------------------------------
 
 ConsoleDevice console_open() {
-    if (C.device != ConsoleDevice::CLOSED) return C.device;
+    if (Device.device != ConsoleDevice::CLOSED) return Device.device;
     int rows = 25, columns = 80;
     if (OpenTerminal()) {
-        C.device = ConsoleDevice::TERMINAL;
+        Device.device = ConsoleDevice::TERMINAL;
         TerminalSize(rows, columns);
     } else {
-        C.device = ConsoleDevice::STREAMS;
+        Device.device = ConsoleDevice::STREAMS;
     }
     ScreenBuffer* main = NewScreen(rows, columns);
     Screens.shown = main;
-    if (C.device == ConsoleDevice::TERMINAL) {
+    if (Device.device == ConsoleDevice::TERMINAL) {
         int line, column;
         if (QueryCursor(line, column)) {
             main->cursor_line = std::clamp(line, 0, rows - 1);
@@ -408,22 +405,20 @@ ConsoleDevice console_open() {
         }
         console_flush();
     }
-    return C.device;
+    return Device.device;
 }
 
 void console_open_detached(int rows, int columns) {
     console_close();
-    C.device = ConsoleDevice::DETACHED;
+    Device.device = ConsoleDevice::DETACHED;
     C.utf8 = true;
     if (!C.terminfo) LoadTerminfo("xterm-256color", STDERR_FILENO);
     Screens.shown = NewScreen(rows, columns);
 }
 
 void console_close() {
-    if (C.device == ConsoleDevice::TERMINAL) {
-        console_show(Screens.all.front().get());
-        console_flush();
-        console_restore_now();
+    if (Device.device == ConsoleDevice::TERMINAL) {
+        console_suspend();  // the main screen shown, the terminal's modes back
         ::close(C.fd);
         C.fd = SignalFd = -1;
     }
@@ -432,22 +427,12 @@ void console_close() {
     C.unread.clear();
     C.term_line = C.term_column = C.term_attribute = -1;
     C.term_cursor_visible = true;
-    C.device = ConsoleDevice::CLOSED;
+    Device.device = ConsoleDevice::CLOSED;
 }
-
-ConsoleDevice console_device() { return C.device; }
-// A detached console stands for a terminal on both sides.
-bool console_stdout_is_terminal() {
-    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdout_tty);
-}
-bool console_stdin_is_terminal() {
-    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdin_tty);
-}
-bool console_takes_stderr() { return C.device != ConsoleDevice::TERMINAL || C.stderr_tty; }
 
 bool console_terminal_size(int& rows, int& columns) {
     TerminalSize(rows, columns);
-    return C.device == ConsoleDevice::TERMINAL;
+    return Device.device == ConsoleDevice::TERMINAL;
 }
 
 void console_restore_now() {
@@ -460,15 +445,8 @@ void console_restore_now() {
     KeyModes = 0;
 }
 
-void console_suspend() {
-    if (C.device != ConsoleDevice::TERMINAL) return;
-    console_show(Screens.all.front().get());
-    console_flush();
-    console_restore_now();
-}
-
 void console_resume() {
-    if (C.device != ConsoleDevice::TERMINAL || Engaged) return;
+    if (Device.device != ConsoleDevice::TERMINAL || Engaged) return;
     Engaged = 1;
     C.term_line = C.term_column = C.term_attribute = -1;
     C.term_cursor_visible = true;
@@ -487,10 +465,7 @@ void console_resume() {
 
 void ShowCells(ScreenBuffer* s, int line, int column, int n) { Draw(s, line, column, n); }
 
-void console_show(ScreenBuffer* screen) {
-    if (screen == Screens.shown || !screen) return;
-    Screens.shown = screen;
-    if (C.device != ConsoleDevice::TERMINAL) return;
+void ShowScreen(ScreenBuffer* screen) {
     C.term_line = C.term_column = C.term_attribute = -1;
     const bool main = screen == Screens.all.front().get();
     if (!main && !Alternate && C.cap.smcup) {
@@ -525,7 +500,7 @@ void console_scroll(ScreenBuffer* s, int top, int bottom, int amount, unsigned c
 void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
     s->cursor_visible = visible;
     s->cursor_percent = percent;
-    if (!C.shape_set && C.device == ConsoleDevice::TERMINAL) {
+    if (!C.shape_set && Device.device == ConsoleDevice::TERMINAL) {
         C.shape_set = true;
         PrepareRestoreTexts();  // the terminal's own shape comes back at the end
     }
@@ -533,7 +508,7 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
 }
 
 bool console_follow_resize() {
-    if (!SizeChanged || C.device != ConsoleDevice::TERMINAL) return false;
+    if (!SizeChanged || Device.device != ConsoleDevice::TERMINAL) return false;
     SizeChanged = 0;
     int rows, columns;
     TerminalSize(rows, columns);
@@ -545,11 +520,12 @@ bool console_follow_resize() {
 }
 
 void console_echo_text(const char* bytes, std::size_t n) {
-    if (C.device == ConsoleDevice::STREAMS || C.device == ConsoleDevice::DETACHED) write_host_text(stderr, bytes, n);
+    if (Device.device == ConsoleDevice::STREAMS || Device.device == ConsoleDevice::DETACHED)
+        write_host_text(stderr, bytes, n);
 }
 
 void console_flush() {
-    if (C.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
+    if (Device.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
     MoveTo(Screens.shown->cursor_line, Screens.shown->cursor_column);
     SendOutput();
 }
@@ -562,7 +538,7 @@ int console_read_byte(int timeout_ms) {
         C.unread.erase(0, 1);
         return b;
     }
-    switch (C.device) {
+    switch (Device.device) {
     case ConsoleDevice::TERMINAL: {
         if (!KeyModes) SetKeyModes();
         console_flush();

@@ -6,10 +6,12 @@
 // class. Blocks below LARGE_BLOCK come in size classes (16-byte steps up to
 // 1 KiB, then eight steps a doubling), each with a free list of its own;
 // freed blocks wait there for a block of the same class. A large block is a
-// run of pages of its own, its header on the page before it: freed, its
-// pages are decommitted and the run joins its free neighbours, and a later
-// large block takes the first free run it fits in. A large block grows in
-// place into the top of the heap or a free run right after it.
+// run of pages of its own, its header on the page before it. Freed, its run
+// is kept with its pages committed while the kept runs come to at most
+// KEPT_BYTES; past that the oldest kept run is decommitted and joins its free
+// neighbours. A later large block takes the smallest kept run it fits in,
+// else the first free run. A large block grows in place into the top of the
+// heap or a kept or free run right after it.
 #include "platform/region.h"
 
 #include <windows.h>
@@ -50,6 +52,18 @@ std::uint64_t committed_top = 0;         // offset of the first byte not committ
 std::vector<std::uint64_t> class_bytes;  // whole size of each class, header included
 std::vector<FreeBlock*> free_lists;
 std::map<std::uint64_t, std::uint64_t> free_runs;  // offset -> bytes of each free page run
+
+// Freed large runs whose pages stay committed, oldest first. A large block
+// made again and again (a sequence rebuilt every round) takes pages already
+// there instead of fresh ones, each a page fault and a page of zeros, as
+// jemalloc keeps freed pages for a while on Linux.
+struct Run {
+    std::uint64_t offset;
+    std::uint64_t bytes;
+};
+constexpr std::uint64_t KEPT_BYTES = std::uint64_t(16) << 20;
+std::vector<Run> kept_runs;
+std::uint64_t kept_bytes = 0;
 
 Header* header_of(void* p) { return reinterpret_cast<Header*>(static_cast<char*>(p) - HEADER); }
 
@@ -104,8 +118,25 @@ void* small_allocate(std::uint64_t n) {
     return object_region_base + start + HEADER;
 }
 
-// A run of `bytes` pages: the first free run it fits in, else new ones at the top.
+// Takes `bytes` from the front of kept run i; the rest stays kept.
+std::uint64_t take_kept(std::size_t i, std::uint64_t bytes) {
+    Run& run = kept_runs[i];
+    const std::uint64_t offset = run.offset;
+    run.offset += bytes;
+    run.bytes -= bytes;
+    kept_bytes -= bytes;
+    if (run.bytes == 0) kept_runs.erase(kept_runs.begin() + std::ptrdiff_t(i));
+    return offset;
+}
+
+// A run of `bytes` pages: the smallest kept run it fits in, else the first
+// free run, else new pages at the top.
 std::uint64_t take_run(std::uint64_t bytes) {
+    std::size_t best = kept_runs.size();
+    for (std::size_t i = 0; i < kept_runs.size(); ++i)
+        if (kept_runs[i].bytes >= bytes && (best == kept_runs.size() || kept_runs[i].bytes < kept_runs[best].bytes))
+            best = i;
+    if (best < kept_runs.size()) return take_kept(best, bytes);
     for (auto run = free_runs.begin(); run != free_runs.end(); ++run) {
         if (run->second < bytes) continue;
         std::uint64_t offset = run->first, left = run->second - bytes;
@@ -143,6 +174,19 @@ void give_back_run(std::uint64_t offset, std::uint64_t bytes) {
     free_runs.emplace(offset, bytes);
 }
 
+// A freed large run joins the kept ones; the oldest go back past KEPT_BYTES.
+void keep_run(std::uint64_t offset, std::uint64_t bytes) {
+    if (bytes > KEPT_BYTES) return give_back_run(offset, bytes);
+    kept_runs.push_back(Run{offset, bytes});
+    kept_bytes += bytes;
+    while (kept_bytes > KEPT_BYTES) {
+        const Run oldest = kept_runs.front();
+        kept_runs.erase(kept_runs.begin());
+        kept_bytes -= oldest.bytes;
+        give_back_run(oldest.offset, oldest.bytes);
+    }
+}
+
 std::uint64_t offset_of(const void* p) { return std::uint64_t(static_cast<const char*>(p) - object_region_base); }
 
 void* heap_allocate(std::size_t n) { return n >= LARGE_BLOCK ? large_allocate(n) : small_allocate(n); }
@@ -151,7 +195,7 @@ void heap_free(void* p) {
     if (p == nullptr) return;
     Header* header = header_of(p);
     if (header->size_class == LARGE_CLASS) {
-        give_back_run(offset_of(p) - PAGE, header->usable + PAGE);
+        keep_run(offset_of(p) - PAGE, header->usable + PAGE);
         return;
     }
     auto* block = static_cast<FreeBlock*>(p);
@@ -162,7 +206,7 @@ void heap_free(void* p) {
 std::size_t heap_size(void* p) { return std::size_t(header_of(p)->usable); }
 
 // A large block grows where it stands into the pages after it: the top of
-// the heap, or a free run that starts at its end and is long enough.
+// the heap, or a kept or free run that starts at its end and is long enough.
 bool heap_expand(void* p, std::size_t n) {
     Header* header = header_of(p);
     if (n <= header->usable) return true;
@@ -171,6 +215,9 @@ bool heap_expand(void* p, std::size_t n) {
     const std::uint64_t more = usable - header->usable;
     if (end == region_top) {
         if (!raise_top(offset_of(p) + usable)) return false;
+    } else if (auto kept = std::find_if(kept_runs.begin(), kept_runs.end(), [&](const Run& r) { return r.offset == end; });
+               kept != kept_runs.end() && kept->bytes >= more) {
+        take_kept(std::size_t(kept - kept_runs.begin()), more);
     } else {
         auto run = free_runs.find(end);
         if (run == free_runs.end() || run->second < more || !commit(end, more)) return false;
@@ -227,6 +274,8 @@ void reset_object_region() {
     region_top = FIRST_BLOCK;
     std::fill(free_lists.begin(), free_lists.end(), nullptr);
     free_runs.clear();
+    kept_runs.clear();
+    kept_bytes = 0;
 }
 
 bool init_object_region() {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console_device.h"
 #include "platform/screen_cells.h"
 #include "platform/screens.h"
 #include "platform/windows/interrupt_event.h"
@@ -57,16 +58,12 @@ constexpr std::size_t SPECIAL_KEY_COUNT = sizeof SpecialKeys / sizeof SpecialKey
 std::string KeySequence(std::size_t i) { return "\x1b[" + std::to_string(i) + "V"; }
 
 struct Console {
-    ConsoleDevice device = ConsoleDevice::CLOSED;
     HANDLE output = INVALID_HANDLE_VALUE;  // the console's own screen buffer
     HANDLE input = INVALID_HANDLE_VALUE;
     DWORD output_mode = 0, input_mode = 0;
     UINT output_page = 0, input_page = 0;
     CONSOLE_CURSOR_INFO cursor{};
     int origin = 0;  // the buffer line of the main screen's line 0
-    bool stdout_console = false;
-    bool stdin_console = false;
-    bool stderr_console = false;
     bool engaged = false;    // modes and code pages need putting back
     bool key_modes = false;  // input is in the mode for reading keys
     bool shape_set = false;
@@ -105,7 +102,7 @@ HANDLE HandleOf(const ScreenBuffer* s) {
 
 int Origin(const ScreenBuffer* s) { return IsMain(s) ? C.origin : 0; }
 
-bool Drawn(const ScreenBuffer* s) { return C.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
+bool Drawn(const ScreenBuffer* s) { return Device.device == ConsoleDevice::TERMINAL && s == Screens.shown; }
 
 // Writes lines first..last, columns column..column+n-1 of the shadow to the console.
 void DrawBlock(ScreenBuffer* s, int first, int last, int column, int n) {
@@ -169,10 +166,10 @@ void Engage() {
 }
 
 bool OpenConsole() {
-    C.stdout_console = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-    C.stdin_console = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
-    C.stderr_console = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
-    if (!C.stdout_console && !C.stdin_console && !C.stderr_console) return false;
+    Device.stdout_terminal = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+    Device.stdin_terminal = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
+    Device.stderr_terminal = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+    if (!Device.stdout_terminal && !Device.stdin_terminal && !Device.stderr_terminal) return false;
     constexpr DWORD access = GENERIC_READ | GENERIC_WRITE, share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     C.output = CreateFileA("CONOUT$", access, share, nullptr, OPEN_EXISTING, 0, nullptr);
     C.input = CreateFileA("CONIN$", access, share, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -272,35 +269,33 @@ int ReadStreamByte(int timeout_ms) {
 // ---- opening and closing ---------------------------------------------------------------
 
 ConsoleDevice console_open() {
-    if (C.device != ConsoleDevice::CLOSED) return C.device;
+    if (Device.device != ConsoleDevice::CLOSED) return Device.device;
     for (std::size_t i = 0; i < SPECIAL_KEY_COUNT; ++i) C.sequences.push_back(KeySequence(i));
     int rows = 25, columns = 80, top = 0;
     COORD cursor{0, 0};
-    C.device = OpenConsole() && WindowOf(C.output, top, rows, columns, cursor) ? ConsoleDevice::TERMINAL
-                                                                              : ConsoleDevice::STREAMS;
+    Device.device = OpenConsole() && WindowOf(C.output, top, rows, columns, cursor) ? ConsoleDevice::TERMINAL
+                                                                                   : ConsoleDevice::STREAMS;
     ScreenBuffer* main = NewScreen(rows, columns);
     C.handles.assign(1, C.output);
     Screens.shown = main;
-    if (C.device == ConsoleDevice::TERMINAL) {
+    if (Device.device == ConsoleDevice::TERMINAL) {
         C.origin = top;
         ReadMainScreen(main);
         main->cursor_line = std::clamp(cursor.Y - top, 0, rows - 1);
         main->cursor_column = std::clamp<int>(cursor.X, 0, columns - 1);
     }
-    return C.device;
+    return Device.device;
 }
 
 void console_open_detached(int rows, int columns) {
     console_close();
-    C.device = ConsoleDevice::DETACHED;
+    Device.device = ConsoleDevice::DETACHED;
     Screens.shown = NewScreen(rows, columns);
 }
 
 void console_close() {
-    if (C.device == ConsoleDevice::TERMINAL) {
-        console_show(Screens.all.front().get());
-        console_flush();
-        console_restore_now();
+    if (Device.device == ConsoleDevice::TERMINAL) {
+        console_suspend();  // the main screen shown, the console's modes back
         for (std::size_t i = 1; i < C.handles.size(); ++i)
             if (C.handles[i] != INVALID_HANDLE_VALUE) CloseHandle(C.handles[i]);
         CloseHandle(C.output);
@@ -311,26 +306,15 @@ void console_close() {
     C.handles.clear();
     C.sequences.clear();
     C.unread.clear();
-    C.device = ConsoleDevice::CLOSED;
+    Device.device = ConsoleDevice::CLOSED;
 }
-
-ConsoleDevice console_device() { return C.device; }
-// A detached console stands for a terminal on both sides.
-bool console_stdout_is_terminal() {
-    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdout_console);
-}
-bool console_stdin_is_terminal() {
-    return C.device == ConsoleDevice::DETACHED || (C.device == ConsoleDevice::TERMINAL && C.stdin_console);
-}
-
-bool console_takes_stderr() { return C.device != ConsoleDevice::TERMINAL || C.stderr_console; }
 
 bool console_terminal_size(int& rows, int& columns) {
     int top;
     COORD cursor;
     rows = 25;
     columns = 80;
-    return C.device == ConsoleDevice::TERMINAL && WindowOf(C.output, top, rows, columns, cursor);
+    return Device.device == ConsoleDevice::TERMINAL && WindowOf(C.output, top, rows, columns, cursor);
 }
 
 void console_restore_now() {
@@ -345,15 +329,8 @@ void console_restore_now() {
     SetConsoleCP(C.input_page);
 }
 
-void console_suspend() {
-    if (C.device != ConsoleDevice::TERMINAL) return;
-    console_show(Screens.all.front().get());
-    console_flush();
-    console_restore_now();
-}
-
 void console_resume() {
-    if (C.device != ConsoleDevice::TERMINAL || C.engaged) return;
+    if (Device.device != ConsoleDevice::TERMINAL || C.engaged) return;
     Engage();
     // The child's output is on the screen now; the shadow follows it.
     ScreenBuffer* main = Screens.all.front().get();
@@ -373,10 +350,7 @@ void console_resume() {
 
 void ShowCells(ScreenBuffer* s, int line, int column, int n) { Draw(s, line, column, n); }
 
-void console_show(ScreenBuffer* screen) {
-    if (screen == Screens.shown || !screen) return;
-    Screens.shown = screen;
-    if (C.device != ConsoleDevice::TERMINAL) return;
+void ShowScreen(ScreenBuffer* screen) {
     SetConsoleActiveScreenBuffer(HandleOf(screen));
     if (!IsMain(screen)) DrawBlock(screen, 0, screen->rows - 1, 0, screen->columns);
     ApplyCursorShape(screen);
@@ -403,11 +377,12 @@ void console_set_cursor_shape(ScreenBuffer* s, bool visible, int percent) {
 bool console_follow_resize() { return false; }
 
 void console_echo_text(const char* bytes, std::size_t n) {
-    if (C.device == ConsoleDevice::STREAMS || C.device == ConsoleDevice::DETACHED) std::fwrite(bytes, 1, n, stderr);
+    if (Device.device == ConsoleDevice::STREAMS || Device.device == ConsoleDevice::DETACHED)
+        std::fwrite(bytes, 1, n, stderr);
 }
 
 void console_flush() {
-    if (C.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
+    if (Device.device != ConsoleDevice::TERMINAL || !Screens.shown) return;
     SetConsoleCursorPosition(HandleOf(Screens.shown),
                              COORD{SHORT(Screens.shown->cursor_column), SHORT(Origin(Screens.shown) + Screens.shown->cursor_line)});
 }
@@ -416,7 +391,7 @@ void console_flush() {
 
 int console_read_byte(int timeout_ms) {
     if (!C.unread.empty()) return TakeUnread();
-    switch (C.device) {
+    switch (Device.device) {
     case ConsoleDevice::TERMINAL: return ReadConsoleByte(timeout_ms);
     case ConsoleDevice::STREAMS: return ReadStreamByte(timeout_ms);
     default: return CONSOLE_END_OF_INPUT;

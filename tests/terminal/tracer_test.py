@@ -5,7 +5,10 @@ Uses the harness of console_test.py (tmux on a private socket, an 80 by 25
 window, a UTF-8 locale, bounded waits): each case runs a traced program,
 steps through it with the trace screen's keys and reads the screen.
 
-    tracer_test.py <path to vnw>
+    tracer_test.py [--wine] <path to vnw>
+
+With --wine, vnw is the Windows build, run as `wine vnw.exe` in the pane,
+as in console_test.py.
 """
 import os
 import sys
