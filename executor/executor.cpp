@@ -53,14 +53,18 @@ static inline object general_binary(int op, object a, object b) {
     return apply_binary(op, a, b);
 }
 
-// An AtomBlock with reference count 1 that no variable holds, or 0. A
-// comparison, the fetch of x[i] op= e or a function's return whose target
-// held the only reference to a block keeps the block here instead of freeing
-// it (store_sparing), and the next double result that cannot reuse its
-// target's block takes it, so a loop like
+// Two spares, each an AtomBlock with reference count 1 that no variable
+// holds, or 0. A comparison, the fetch of x[i] op= e, a function's return or
+// x + 1 whose target held the only reference to a block keeps the block here
+// instead of freeing it (store_sparing), and the next double result that
+// cannot reuse its target's block takes it, so a loop like
 //     while x * x + y * y <= 4.0 do
 // allocates nothing although the comparison's 0 or 1 replaces the sum's atom.
-static object SpareAtom = 0;
+// Two, since a loop like
+//     for j = 0 to n - 1 do sum += f(i, j) * v[j + 1] end for
+// gives up two blocks (the last result of f and the last product, under
+// j + 1) before it needs two (f's quotient and the next product).
+static object SpareAtom = 0, SecondSpareAtom = 0;
 
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
@@ -72,27 +76,40 @@ static inline void store_double(ILWord target, double d) {
         atom_block(t)->value = d;
         return;
     }
-    object box = SpareAtom;
-    if (box) {
+    object box;
+    if (SpareAtom) {
+        box = SpareAtom;
         SpareAtom = 0;
-        atom_block(box)->value = d;
+    } else if (SecondSpareAtom) {
+        box = SecondSpareAtom;
+        SecondSpareAtom = 0;
     } else {
         box = new_double(d);
     }
+    atom_block(box)->value = d;
     store(target, box);
 }
 
-// store, except that an AtomBlock the word alone held becomes the spare when
-// there is none. For targets that take one double after another in turn with
+// store, except that an AtomBlock the word alone held becomes a spare when
+// one is free. For targets that take one double after another in turn with
 // other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
-// result of a function.
+// result of a function, the element address of a nested target, x + 1.
 static inline void store_sparing(ILWord target, object v) {
     object& slot = value_of(target);
     const object old = slot;
     slot = v;
     if (is_reference(old)) [[unlikely]] {
-        if (is_atom_block(old) && reference_count(old) == 1 && !SpareAtom) SpareAtom = old;
-        else release_object(old);
+        if (is_atom_block(old) && reference_count(old) == 1) {
+            if (!SpareAtom) {
+                SpareAtom = old;
+                return;
+            }
+            if (!SecondSpareAtom) {
+                SecondSpareAtom = old;
+                return;
+            }
+        }
+        release_object(old);
     }
 }
 
@@ -105,6 +122,18 @@ static inline void fetch_element(ILWord target, object s, object index) {
     object e = subscript(s, index);
     add_reference(e);
     store_sparing(target, e);
+}
+
+// The form of + - * / on two AtomBlocks that the instruction at pc becomes:
+// `checked` when an ATOM_CHECK of its target follows, which it steps over.
+static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorForm checked) {
+    return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
+}
+
+// A subscript read t <- s[i] followed by the read t <- t[k].
+static inline bool reads_nested(const ILWord* pc) {
+    const ILWord* next = pc + InstructionLength(RHS_SUBS);
+    return (next[0] == RHS_SUBS || next[0] == RHS_SUBS_CHECK) && next[1] == pc[3] && next[3] == pc[3];
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -168,7 +197,8 @@ static void concatenate_operands(const ILWord* pc) {
 
 // Makes the sequence in `holder` unshared and gives the slot of its element
 // `index`, which must hold a sequence (the next level of a nested target).
-static object* unshared_element_slot(object* holder, object index) {
+// In line for the first level of x[i][j] op= e, out of line for the others.
+[[gnu::always_inline]] static inline object* unshared_element_slot_inline(object* holder, object index) {
     if (!is_sequence(*holder)) ReportFailure(msg::SubscriptAtomAssigning);
     SequenceBlock* s = sequence_block(*holder);
     if (s->ref_count != 1) {
@@ -178,6 +208,9 @@ static object* unshared_element_slot(object* holder, object index) {
     object* slot = &elements(s)[checked_position(SubscriptUse::Assigning, s, index)];
     if (!is_sequence(*slot)) ReportFailure(msg::SubscriptAtomAssigning);
     return slot;
+}
+static object* unshared_element_slot(object* holder, object index) {
+    return unshared_element_slot_inline(holder, index);
 }
 
 // ---- the loop ----------------------------------------------------------------
@@ -189,11 +222,14 @@ void execute(ILWord* start) {
     // failure reports need again once the call-back is over.
     ILWord* const calling_instruction = CurrentInstruction;
 
-    static void* const handlers[MAX_OPCODE + 1] = {
+    static void* const handlers[MAX_EXECUTOR_FORM + 1] = {
         &&bad_opcode,
 #define VORLAN_HANDLER(number, name, ...) &&op_##name,
         VORLAN_OPCODE_TABLE(VORLAN_HANDLER)
 #undef VORLAN_HANDLER
+#define VORLAN_FORM_HANDLER(name) &&op_##name,
+        VORLAN_EXECUTOR_FORM_TABLE(VORLAN_FORM_HANDLER)
+#undef VORLAN_FORM_HANDLER
     };
 
     ILWord* pc = start;
@@ -267,43 +303,72 @@ void execute(ILWord* start) {
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
         if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
+            if (is_atom_block(a) && is_atom_block(b)) *pc = atoms_form(pc, name##_ATOMS, name##_ATOMS_C); \
             store_double(pc[3], as_double(a) op as_double(b));                              \
             NEXT_AFTER_ATOM(WORDS(name));                                                   \
         }                                                                                   \
         store(pc[3], apply_binary(name, a, b));                                             \
         NEXT(WORDS(name));                                                                  \
     }
+// The forms of + - * / on two AtomBlocks: the operands' tests, the operation
+// and store_double, and no ATOM_CHECK after them to test (_C steps over it).
+// Anything else gives the instruction its opcode back and runs that.
+#define ATOMS_FORMS(name, op, allowed)                                                       \
+    ATOMS_FORM(name##_ATOMS, name, op, allowed, WORDS(name))                                \
+    ATOMS_FORM(name##_ATOMS_C, name, op, allowed, WORDS(name) + WORDS(ATOM_CHECK))
+#define ATOMS_FORM(form, name, op, allowed, words)                                           \
+    op_##form : {                                                                           \
+        object a = A, b = B;                                                                \
+        if (is_atom_block(a) && is_atom_block(b) && (allowed)) [[likely]] {                 \
+            store_double(pc[3], atom_value(a) op atom_value(b));                            \
+            NEXT(words);                                                                    \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        goto op_##name;                                                                     \
+    }
 // The six comparisons: opcode, operator on integers, test of two doubles.
 #define VORLAN_COMPARISONS(X)                                                                   \
     X(LESS, <, real_less) X(GREATEREQ, >=, real_greatereq) X(EQUALS, ==, real_equals)           \
     X(NOTEQ, !=, real_noteq) X(LESSEQ, <=, real_lesseq) X(GREATER, >, real_greater)
-// t <- a op b for the six comparisons. Two atoms give 0 or 1 without a call;
-// when the next instruction is an IF, WHILE or SC1_AND_IF testing t, its
-// branch is taken here (t still receives the result, for the traceback).
+// r <- a op b for two atoms, 0 or 1 without a call; `sequence` runs when
+// either operand is a sequence.
+#define COMPARE_ATOMS(r, integer_op, real_test, sequence)                                   \
+    object a = A, b = B;                                                                    \
+    object r;                                                                               \
+    if (is_integer(a) && is_integer(b)) [[likely]] r = a integer_op b;                      \
+    else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
+    else sequence;
+// t <- a op b for the six comparisons. When the next instruction is an IF,
+// WHILE or SC1_AND_IF testing t, the instruction becomes the form that takes
+// that branch itself, and runs as it.
 static_assert(SameLength({IF, WHILE}));
 #define COMPARISON(name, integer_op, real_test)                                             \
     op_##name : {                                                                           \
-        object a = A, b = B;                                                                \
-        object r;                                                                           \
-        if (is_integer(a) && is_integer(b)) [[likely]] r = a integer_op b;                  \
-        else if (!is_sequence(a) && !is_sequence(b)) r = real_test(as_double(a), as_double(b)); \
-        else {                                                                              \
+        COMPARE_ATOMS(r, integer_op, real_test, {                                           \
             store(pc[3], apply_binary(name, a, b));                                         \
             NEXT(WORDS(name));                                                              \
+        })                                                                                  \
+        const ILWord* next = pc + WORDS(name);                                              \
+        if ((*next == IF || *next == WHILE || *next == SC1_AND_IF) && next[1] == pc[3]) {   \
+            *pc = *next == SC1_AND_IF ? name##_AND_IF : name##_IF;                          \
+            CONTINUE_AT(pc);                                                                \
         }                                                                                   \
         store_sparing(pc[3], r);                                                            \
-        ILWord t = pc[3];                                                                   \
-        pc += WORDS(name);                                                                  \
-        if ((*pc == IF || *pc == WHILE) && pc[1] == t) {                                    \
-            if (r) NEXT(WORDS(IF));                                                         \
-            JUMP(pc[2]);                                                                    \
-        }                                                                                   \
-        if (*pc == SC1_AND_IF && pc[1] == t) {                                              \
-            if (r) NEXT(WORDS(SC1_AND_IF));                                                 \
-            JUMP(pc[3]);                                                                    \
-        }                                                                                   \
-        CONTINUE_AT(pc);                                                                    \
+        NEXT(WORDS(name));                                                                  \
     }
+// The forms of a comparison followed by `branch` (IF or WHILE, or
+// SC1_AND_IF) on its target: t still receives the result, for the
+// traceback, and the branch is taken here. Sequences take the general path.
+#define COMPARISON_FORM(form, name, integer_op, real_test, branch)                          \
+    op_##form : {                                                                           \
+        COMPARE_ATOMS(r, integer_op, real_test, goto op_##name)                             \
+        store_sparing(pc[3], r);                                                            \
+        if (r) NEXT(WORDS(name) + WORDS(branch));                                           \
+        JUMP(pc[WORDS(name) + WORDS(branch) - 1]);                                          \
+    }
+#define COMPARISON_FORMS(name, integer_op, real_test)                  \
+    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF)        \
+    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF)
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
@@ -368,6 +433,10 @@ op_END_PARAM_CHECK:
     ARITHMETIC(MINUS, integer_minus, -, true, false)
     ARITHMETIC(MULTIPLY, integer_multiply, *, true, false)
     ARITHMETIC(DIVIDE, integer_divide, /, as_double(b) != 0.0, b != 0 && a % b != 0)
+    ATOMS_FORMS(PLUS, +, true)
+    ATOMS_FORMS(MINUS, -, true)
+    ATOMS_FORMS(MULTIPLY, *, true)
+    ATOMS_FORMS(DIVIDE, /, atom_value(b) != 0.0)
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -375,6 +444,7 @@ op_END_PARAM_CHECK:
     BINARY(OR_BITS, integer_or_bits)
     BINARY(XOR_BITS, integer_xor_bits)
     VORLAN_COMPARISONS(COMPARISON)
+    VORLAN_COMPARISONS(COMPARISON_FORMS)
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
@@ -407,7 +477,7 @@ op_SQRT: {
     // not read (the compiler writes 0 there).
 op_PLUS1: {
     object a = A;
-    store(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
+    store_sparing(pc[3], is_integer(a) ? integer_plus(a, 1) : apply_binary(PLUS, a, 1));
     NEXT(WORDS(PLUS1));
 }
 op_DIV2: {
@@ -520,11 +590,35 @@ op_CONCAT_N:
     NEXT(CountedInstructionLength(std::int32_t(pc[1])));
 
     // ---- subscripts and slices ----
+    // A subscript read takes its form the first time it runs: the two reads
+    // of x[i][j] into one temporary become one step.
     static_assert(SameLength({RHS_SUBS, RHS_SUBS_CHECK}));
 op_RHS_SUBS:
 op_RHS_SUBS_CHECK:
+    *pc = reads_nested(pc) ? RHS_SUBS_NESTED : RHS_SUBS_READ;
+    CONTINUE_AT(pc);
+op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
+op_RHS_SUBS_NESTED: {
+    object s = A, i = B, k = value_of(pc[WORDS(RHS_SUBS) + 2]);
+    if (is_sequence(s) && is_integer(i) && is_integer(k)) {
+        const SequenceBlock* outer = sequence_block(s);
+        if (std::uint32_t(i - 1) < std::uint32_t(outer->length)) {
+            const object row = elements(outer)[i];
+            if (is_sequence(row)) {
+                const SequenceBlock* inner = sequence_block(row);
+                if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
+                    const object e = elements(inner)[k];
+                    add_reference(e);
+                    store(pc[3], e);
+                    NEXT(2 * WORDS(RHS_SUBS));
+                }
+            }
+        }
+    }
+    goto op_RHS_SUBS_READ;
+}
     static_assert(SameLength({ASSIGN_SUBS, ASSIGN_SUBS_I, ASSIGN_SUBS_CHECK}));
 op_ASSIGN_SUBS:
 op_ASSIGN_SUBS_I:
@@ -541,7 +635,7 @@ op_ASSIGN_SLICE:
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
 op_LHS_SUBS1:
-    store(pc[3], slot_reference(unshared_element_slot(&A, B)));
+    store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
@@ -843,7 +937,12 @@ op_ABORT: {
 #undef BINARY
 #undef ARITHMETIC
 #undef NEXT_AFTER_ATOM
+#undef ATOMS_FORMS
+#undef ATOMS_FORM
 #undef COMPARISON
+#undef COMPARE_ATOMS
+#undef COMPARISON_FORMS
+#undef COMPARISON_FORM
 #undef VORLAN_COMPARISONS
 #undef UNARY
 #undef COMPARE_IFW
@@ -873,7 +972,7 @@ void reset_executor() {
     TracedLineNext = 0;
     AnyLineTraced = false;
     CurrentTracedLine = 0;
-    SpareAtom = 0;
+    SpareAtom = SecondSpareAtom = 0;
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
 }

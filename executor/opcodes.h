@@ -335,6 +335,42 @@ constexpr bool IsEndFor(std::intptr_t op) {
     return false;
 }
 
+// Specialised forms that the executor writes over an instruction while it
+// runs, numbered after the opcodes. The hand-over accepts no number past
+// MAX_OPCODE, so they are never in IL handed over; listings show the IL as
+// compiled, and the frame analysis and a routine's preparation at its first
+// entry walk its code before any of it has run. Each form has the length of
+// its opcode and tests what it relies on on every run.
+//
+//   op_ATOMS    + - * / on two AtomBlocks (and a divisor other than 0.0);
+//               any other operand writes the opcode back and runs that
+//   op_ATOMS_C  the same, followed by an ATOM_CHECK of the target, which the
+//               form steps over since its target then holds an AtomBlock
+//   op_IF       a comparison followed by an IF or WHILE testing its target,
+//               whose branch it takes
+//   op_AND_IF   the same with an SC1_AND_IF
+//   RHS_SUBS_READ    RHS_SUBS or RHS_SUBS_CHECK t <- s[i] on its own
+//   RHS_SUBS_NESTED  the same followed by the read t <- t[k]: both in one
+//               step, without t holding s[i] between them; when either read
+//               would fail, the first runs as RHS_SUBS_READ and the second
+//               after it (the code keeps both, and a jump to the second)
+#define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
+    FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
+    FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
+    FORM(LESS_IF) FORM(LESS_AND_IF) FORM(GREATEREQ_IF) FORM(GREATEREQ_AND_IF)            \
+    FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
+    FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
+    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)
+
+enum ExecutorForm : int {
+    BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
+#define VORLAN_EXECUTOR_FORM_ENUM(name) name,
+    VORLAN_EXECUTOR_FORM_TABLE(VORLAN_EXECUTOR_FORM_ENUM)
+#undef VORLAN_EXECUTOR_FORM_ENUM
+    AFTER_EXECUTOR_FORMS
+};
+inline constexpr int MAX_EXECUTOR_FORM = AFTER_EXECUTOR_FORMS - 1;
+
 // An operator assignment x[i] op= e is a fetch (ASSIGN_OP_SUBS, or
 // PASSIGN_OP_SUBS through a pointer) into a temporary, the operation, and an
 // element store; x[i..j] op= e the same with ASSIGN_OP_SLICE or
