@@ -188,9 +188,7 @@ void ShowConstant(int s) {
         next.symbol = s;
     }
     UngetToken(next);
-    int hash = SymbolTable[s].hash;
-    SymbolTable.link(std::size_t(s)).bucket_next = HashBuckets[hash];
-    HashBuckets[hash] = s;
+    HashSymbol(s);
 }
 
 }  // namespace
@@ -201,10 +199,8 @@ bool IsDeclarableName(int kind) {
 }
 
 int ShadowSymbol(int s, int token, int scope, int var_no, int type) {
-    const SymbolEntry& old = SymbolTable[s];
-    int hash = old.hash;
-    int fresh = NewSymbol(std::string(old.name), var_no, scope, token, hash, HashBuckets[hash], type);
-    HashBuckets[hash] = fresh;
+    const int fresh = NewSymbol(SymbolTable[s].name, var_no, scope, token, type);
+    HashSymbol(fresh);
     return fresh;
 }
 

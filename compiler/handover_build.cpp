@@ -12,6 +12,7 @@
 #include "compiler/parser.h"
 #include "executor/program.h"
 #include "frontend/compile_errors.h"
+#include "frontend/name_index.h"
 #include "frontend/source_files.h"
 #include "frontend/source_lines.h"
 #include "frontend/symbol_table.h"
@@ -22,10 +23,12 @@
 // ReleaseHandOver frees them).
 static std::vector<std::shared_ptr<void>> KeptBlocks;
 
-// A kept array of n value-initialised elements.
+// A kept array of n elements, value-initialised unless `filled_later`: then
+// the caller writes each element, and the pages of the array come into use
+// only as it does.
 template <typename T>
-static T* kept_array(std::size_t n) {
-    T* block = new T[n]();
+static T* kept_array(std::size_t n, bool filled_later = false) {
+    T* block = filled_later ? new T[n] : new T[n]();
     KeptBlocks.emplace_back(block, [](void* p) { delete[] static_cast<T*>(p); });
     return block;
 }
@@ -39,36 +42,28 @@ static const char* kept_string(const std::string& text) {
 
 void ReleaseHandOver() { KeptBlocks.clear(); }
 
-static bool is_literal_or_namespace(const SymbolEntry& e) {
-    return e.mode != MODE_NORMAL &&
-           ((e.length < 7 && e.mode == MODE_CONSTANT) || (e.has_name() && e.token == TK_NAMESPACE));
-}
+// Chunks of the compiler's table freed between two returns of freed pages.
+static constexpr std::size_t ReturnEveryChunks = 16;
 
 // The compiler's entries are freed as their records are made, so that the
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
-    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1)};
-    // First the literals, whose buffer moves while it grows, and the size of
-    // the name pool.
-    std::vector<std::size_t> literal_offsets;  // one per literal or namespace, in symbol order
+    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
+    table.records[0] = SymbolRecord{};
     std::size_t name_pool_size = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (e.has_name()) name_pool_size += e.name.size() + 1;
-        if (is_literal_or_namespace(e)) {
-            literal_offsets.push_back(literals.size());
-            encode_value(e.value, literals);
-        }
     }
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
     static const char no_name[] = "<no-name>";
     char* next_name = kept_array<char>(name_pool_size);
-    auto next_literal = literal_offsets.begin();
+    std::size_t freed_chunks = 0;
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
-        SymbolRecord& r = table.records[i];
+        SymbolRecord& r = table.records[i] = SymbolRecord{};
         r.next = symbol_number_word(e.next);
         r.mode = std::uint8_t(e.mode);
         r.scope = std::uint8_t(e.scope);
@@ -80,7 +75,7 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.name = next_name;
             next_name += e.name.size() + 1;
         }
-        if (is_literal_or_namespace(e)) r.literal = literals.data() + *next_literal++;
+        if (has_encoded_value(r)) encode_value(e.value, literals);
         if (e.is_routine() && IsRoutineToken(e.token)) {
             const std::vector<std::int32_t>& code = e.code();
             if (!code.empty()) {
@@ -101,22 +96,36 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             r.active_calls = 0;
             r.parameter_count = e.arg_count;
         }
-        SymbolTable.release_below(std::size_t(i) + 1);
+        // What the compiler's table and code freed goes back to the host
+        // every few chunks, so that the records and the executed code take
+        // its place instead of adding to it.
+        freed_chunks += SymbolTable.release_below(std::size_t(i) + 1);
+        if (freed_chunks == ReturnEveryChunks) {
+            ReturnFreedPages();
+            freed_chunks = 0;
+        }
     }
     return table;
 }
 
-// One LineEntry per source line, expanding the runs of SourceLineList.
+// The runs of SourceLineList as LineRuns. A run with text or options is
+// split into runs of one line, each with its own counter when it has one.
 static LineTable build_line_table() {
-    std::size_t count = 0;
-    for (const SourceLineEntry& entry : SourceLineList) count += 1 + std::size_t(entry.repeat);
-    LineTable table{std::int32_t(count), kept_array<LineEntry>(count + 1)};
+    std::size_t runs = 0, count = 0;
+    for (const SourceLineEntry& entry : SourceLineList) {
+        const bool shared = entry.record.text == 0 && entry.record.options == 0;
+        runs += shared ? 1 : 1 + std::size_t(entry.repeat);
+        count += 1 + std::size_t(entry.repeat);
+    }
+    LineTable table{std::int32_t(count), std::int32_t(runs), kept_array<LineRun>(runs)};
     static char no_text[] = "";
-    std::size_t k = 1;
+    std::int32_t k = 1;
+    LineRun* run = table.runs;
     for (const SourceLineEntry& entry : SourceLineList) {
         const SourceLineRecord& r = entry.record;
-        for (int extra = 0; extra <= entry.repeat; ++extra, ++k) {
-            LineEntry& line = table.entries[k];
+        const bool shared = r.text == 0 && r.options == 0;
+        for (int extra = 0; extra <= entry.repeat; ++run) {
+            LineEntry& line = run->line;
             line.line_number = std::uint32_t(r.line + extra);
             line.file_number = std::uint8_t(r.file);
             line.options = std::uint8_t(r.options);
@@ -127,6 +136,10 @@ static LineTable build_line_table() {
             } else {
                 line.text = no_text;
             }
+            run->first = k;
+            run->count = shared ? 1 + entry.repeat : 1;
+            k += run->count;
+            extra += run->count;
         }
     }
     return table;
@@ -157,6 +170,7 @@ void HandOverProgram() {
     static SymbolRecords symbols;
     static LineTable lines;
     static RunSettings settings;
+    ClearNameIndex();  // no name is looked up after the last file
     symbols = build_symbol_records(literals);
     InitSymbolTable();  // what is left of the compiler's table
     ReturnFreedPages();

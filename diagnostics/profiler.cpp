@@ -64,8 +64,8 @@ void WriteProfile() {
     for (const MessagePair& text : ProfileHeader) std::fputs(text.chosen(), f);
     // Only lines read while profiling was on have counters; the others are
     // parts of the program that were not profiled and are left out.
-    for (std::int32_t k = 1; k <= Lines.count; ++k)
-        if (line_has_counter(Lines.entries[k])) write_line(f, Lines.entries[k]);
+    for (std::int32_t r = 0; r < Lines.run_count; ++r)
+        if (line_has_counter(Lines.runs[r].line)) write_line(f, Lines.runs[r].line);
     std::fputc('\n', f);
     close_report_stream(f);
 }

@@ -128,7 +128,7 @@ void list_traced_lines(std::FILE* f) {
     for (int i = 0; i < TRACED_LINE_RING_SIZE; ++i) {
         std::int32_t k = TracedLineRing[(TracedLineNext + i) % TRACED_LINE_RING_SIZE];
         if (k < 1 || k > Lines.count) continue;
-        const LineEntry& line = Lines.entries[k];
+        const LineEntry line = Lines.line(k);
         to_stream(f, format(TracedLine, file_name(line.file_number), unsigned(line.line_number), line_text(line)));
     }
     to_stream(f, "\n");
@@ -173,7 +173,7 @@ bool TracebackReport::location(const FrameCursor& frame) {
     std::int32_t k = frame.line();
     if (k == 0) return false;
     const SymbolRecord* routine = frame.routine();
-    const LineEntry& line = Lines.entries[k];
+    const LineEntry line = Lines.line(k);
     const char* file = file_name(line.file_number);
     unsigned number = line.line_number;
     if (routine == TopLevelRecord) {

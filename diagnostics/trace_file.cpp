@@ -59,7 +59,7 @@ void WriteTraceFileLine(std::int32_t k) {
         std::fseek(TraceFile, 0, SEEK_SET);
     }
     ++RecordCount;
-    const LineEntry& line = Lines.entries[k];
+    const LineEntry line = Lines.line(k);
     char text[128];
     std::snprintf(text, sizeof text, "%.20s:%d\t%.80s", TracedFileName(line.file_number).c_str(), int(line.line_number),
                   line_text(line));

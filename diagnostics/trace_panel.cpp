@@ -296,7 +296,7 @@ void VariablePrompt() {
         console_fill(s, line, 0, std::size_t(Geometry.columns), Cell{' ', TraceAttribute(PANEL)});
         return;
     }
-    const int file = Lines.entries[TraceState.current_line].file_number;
+    const int file = Lines.line(TraceState.current_line).file_number;
     SymbolRecord* found = look_up_name(TracedRoutine(), Symbols.count, name, file);
     if (found && found->token == TK_VARIABLE) return DisplayVar(found, true);
     const char* text = msg::NotDefined.chosen();

@@ -156,7 +156,7 @@ void DrawHeader(int file_number) {
 // Line-table entry k in window row `row` (0-based screen line): the prefix
 // with the line number, then the text coloured token by token.
 void DrawSourceLine(int row, std::int32_t k, bool current) {
-    const LineEntry& line = Lines.entries[k];
+    const LineEntry line = Lines.line(k);
     ScreenBuffer* s = TraceScreen();
     console_fill(s, row, 0, std::size_t(Geometry.columns), Cell{' ', TraceAttribute(SOURCE_AREA)});
     if (!(line.options & LINE_TRACE)) return;
@@ -198,7 +198,7 @@ bool InWindow(std::int32_t k) { return WindowFirst > 0 && k >= WindowFirst && k 
 // Draws the window for line k; `full` redraws everything, else only the
 // highlight moves when k is already in the window.
 void ShowLine(std::int32_t k, bool full) {
-    const int file = Lines.entries[k].file_number;
+    const int file = Lines.line(k).file_number;
     if (full || file != HeaderFile) DrawHeader(file);
     if (!full && InWindow(k)) {
         if (InWindow(TraceState.current_line))

@@ -859,10 +859,11 @@ op_STARTLINE: {
     // key ends the run before the next statement rather than at the loop's
     // backward jump, so no further line runs or is traced.
     if (interrupt_pending()) ServiceBreak();
-    std::int32_t k = std::int32_t(pc[1]);
-    const LineEntry& line = Lines.entries[k];
+    const LineRun& run = *reinterpret_cast<const LineRun*>(pc[1]);
+    const LineEntry& line = run.line;
     if ((line.options & LINE_COUNT) && CountProfilingOn) count_line_execution(line);
     if (line.options & LINE_TRACE) {
+        const std::int32_t k = run.first;
         CurrentTracedLine = k;
         TracedLineRing[TracedLineNext] = k;
         TracedLineNext = (TracedLineNext + 1) % TRACED_LINE_RING_SIZE;

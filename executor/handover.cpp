@@ -204,6 +204,9 @@ void convert_code(ILWord* p) {
             else number(i, i + k);
         }
         check_operands(p, i);
+        // STARTLINE runs on the line's run, which holds the line alone when
+        // it has options.
+        if (in.op == STARTLINE) p[i + 1] = reinterpret_cast<ILWord>(&Lines.run_of(std::int32_t(p[i + 1])));
         last = i;
     });
     for (auto [i, j] : jumps)
@@ -227,8 +230,9 @@ const char* CrashFileName = "vn.err";
 int MessageLanguageIndex = 0;
 
 // Step 3 of the hand-over: links become addresses, routines get converted
-// code, normal symbols start without a value and literals are decoded.
-static void convert_records() {
+// code, normal symbols start without a value and literals and namespaces
+// take their values from `encodings`, one each in record order.
+static void convert_records(const std::uint8_t* encodings) {
     auto address_of = [](SymbolRecord* number) {
         std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
         return k ? &Symbols.records[k] : nullptr;
@@ -236,6 +240,7 @@ static void convert_records() {
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
         SymbolRecord& s = Symbols.records[k];
         s.next = address_of(s.next);
+        if (has_encoded_value(s)) s.value = decode_value(encodings);
         if (s.mode == MODE_NORMAL) {
             s.value = NO_VALUE;
             if (routine_has_code(s)) {
@@ -244,10 +249,6 @@ static void convert_records() {
                 s.temporaries = address_of(s.temporaries);
                 if (std::strcmp(s.name, "_toplevel_") == 0) TopLevelRecord = &s;
             }
-        } else if (s.mode == MODE_CONSTANT && s.literal) {
-            const std::uint8_t* cursor = s.literal;
-            s.value = decode_value(cursor);
-            s.literal = nullptr;
         }
     }
 }
@@ -288,7 +289,7 @@ void backend(object argument) {
     Symbols = *symbols;
     Lines = *lines;
     Settings = *settings;
-    convert_records();
+    convert_records(literals->data());
     build_frames();
     Settings.max_frame_size = largest_frame_size();
     literals->clear();

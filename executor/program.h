@@ -13,6 +13,7 @@
 // words stay 32-bit objects.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -33,9 +34,10 @@ using ILWord = std::intptr_t;
 // record, where `value` comes first.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
-// `symbol_number_word`), `code` addresses {word count, IL words...} and
-// `literal` the encoded value of a literal or namespace. `backend` turns them
-// into record addresses, the first instruction and the decoded value.
+// `symbol_number_word`) and `code` addresses {word count, IL words...}; the
+// records that `has_encoded_value` picks take their values from the
+// LiteralBuffer's encodings, one each in record order. `backend` turns them
+// into record addresses, the first instruction and the decoded values.
 struct SymbolRecord {
     object value;                 // NO_VALUE for normal symbols until assigned; temporaries 0
     std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
@@ -53,7 +55,6 @@ struct SymbolRecord {
     SymbolRecord* temporaries;    // routines: first temporary, or null
     std::int32_t active_calls;    // routines: activations now running (calls.cpp)
     std::int32_t parameter_count; // routines
-    const std::uint8_t* literal;  // before backend: encoded value in the LiteralBuffer, or null
     object* frame;                // routines, after backend: the value words of the privates along the
                                   // chain, then of the temporaries, those a recursive call saves first
     std::int32_t frame_size;      // routines, after backend: words of `frame`
@@ -67,6 +68,11 @@ struct SymbolRecord {
 // loop variables, up to the first record of a wider scope.
 inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
 inline bool routine_has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
+// Literals (constants without a name, so without a token) and namespaces
+// have their values in the LiteralBuffer.
+inline bool has_encoded_value(const SymbolRecord& s) {
+    return s.mode == MODE_CONSTANT && (s.token == 0 || s.token == TK_NAMESPACE);
+}
 
 // A symbol number stored in an address field before `backend` converts it.
 inline SymbolRecord* symbol_number_word(std::int32_t k) {
@@ -106,10 +112,36 @@ inline void count_line_execution(const LineEntry& e) {
 }
 inline const char* line_text(const LineEntry& e) { return line_has_counter(e) ? e.text + 4 : e.text; }
 
-// All source lines read: entries[1..count] in `RunningLineNo` order.
+// Lines `first` .. `first + count - 1` of the table: one file's lines
+// numbered on from `line.line_number`. Only lines without text and options
+// share a run; every other line is a run of its own, so that a program not
+// traced or profiled needs a run a file rather than an entry a line.
+struct LineRun {
+    LineEntry line;  // the first line of the run
+    std::int32_t first;
+    std::int32_t count;
+};
+
+// All source lines read: lines 1..count in `RunningLineNo` order, held as
+// runs[0..run_count) in line order.
 struct LineTable {
     std::int32_t count = 0;
-    LineEntry* entries = nullptr;
+    std::int32_t run_count = 0;
+    LineRun* runs = nullptr;
+
+    // The run that holds line k, 1 <= k <= count.
+    const LineRun& run_of(std::int32_t k) const {
+        const LineRun* after = std::upper_bound(runs, runs + run_count, k,
+                                                [](std::int32_t n, const LineRun& r) { return n < r.first; });
+        return after[-1];
+    }
+    // Line k, 1 <= k <= count.
+    LineEntry line(std::int32_t k) const {
+        const LineRun& r = run_of(k);
+        LineEntry e = r.line;
+        e.line_number += std::uint32_t(k - r.first);
+        return e;
+    }
 };
 
 // Settings of the run.

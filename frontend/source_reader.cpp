@@ -4,6 +4,7 @@
 #include "frontend/source_reader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frontend/compile_errors.h"
@@ -102,6 +103,18 @@ void TakeSlot(SourceFile& source) {
 
 bool StartsWithByteOrderMark(const std::string& line) { return line.starts_with("\xEF\xBB\xBF"); }
 
+// Where the first byte above 127 stands in `line` from `i` on, or its
+// length. ASCII, most of any source, is passed eight bytes at a time.
+std::size_t SkipAscii(const std::string& line, std::size_t i) {
+    const std::size_t n = line.size();
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, line.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < n && static_cast<unsigned char>(line[i]) < 0x80) ++i;
+    return i;
+}
+
 // True when the text (all that text mode reads of it) is well-formed UTF-8
 // with at least one non-ASCII character. Lines end at LF, which no UTF-8
 // sequence holds, so each line is checked on its own.
@@ -112,11 +125,7 @@ bool IsUtf8(int file) {
         std::size_t i = 0;
         if (first && StartsWithByteOrderMark(line)) i = 3, non_ascii = true;
         first = false;
-        while (i < line.size()) {
-            if (static_cast<unsigned char>(line[i]) < 0x80) {
-                ++i;
-                continue;
-            }
+        while ((i = SkipAscii(line, i)) < line.size()) {
             char32_t c = 0;
             std::size_t len = cp866::decode_utf8(line.data() + i, line.size() - i, c);
             if (len == 0) return false;

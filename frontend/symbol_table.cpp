@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frontend/compile_errors.h"
+#include "frontend/name_index.h"
 #include "frontend/name_tables.h"
 #include "frontend/source_files.h"
 #include "platform/cp866.h"
@@ -11,9 +12,10 @@
 
 const std::vector<std::int32_t> SymbolEntry::NoCode;
 
-void SymbolStore::push_back(SymbolEntry&& e) {
+SymbolEntry& SymbolStore::add() {
+    // A new chunk's entries are value-initialised, and none is used twice.
     if ((size_ & (ChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Chunk>());
-    (*this)[size_++] = std::move(e);
+    return (*this)[size_++];
 }
 
 void SymbolStore::release_chunk(std::size_t c) {
@@ -27,11 +29,13 @@ void SymbolStore::reset() {
     for (std::size_t c = 0; c < chunks_.size(); ++c) release_chunk(c);
     chunks_.clear();
     size_ = released_ = 0;
-    push_back(SymbolEntry{});
+    add();
 }
 
-void SymbolStore::release_below(std::size_t s) {
+std::size_t SymbolStore::release_below(std::size_t s) {
+    const std::size_t before = released_;
     for (; released_ < chunks_.size() && (released_ + 1) * ChunkSize <= s; ++released_) release_chunk(released_);
+    return released_ - before;
 }
 
 SymbolStore SymbolTable;
@@ -58,15 +62,13 @@ const char* const TypeNames[TYPE_NAME_COUNT] = {
 SymbolEntry& Entry(int s) { return SymbolTable[std::size_t(s)]; }
 ChainLink& Link(int s) { return SymbolTable.link(std::size_t(s)); }
 
-// Makes s the first entry of the chain of its own bucket.
-void MakeChainHead(int s) {
-    SymbolEntry& e = Entry(s);
-    HashBuckets[std::size_t(e.hash)] = s;
-}
+// The row of the name index of name entry s.
+IndexedName& NameOf(int s) { return IndexedNameAt(Entry(s).name_number); }
 
 }  // namespace
 
 void InitSymbolTable() {
+    ClearNameIndex();
     SymbolTable.reset();
     HashBuckets.fill(0);
     LastSymbol = FileStartSymbol = TopLevelRoutine = 0;
@@ -95,17 +97,12 @@ int NameHash(std::string_view name) {
     return int(v % HASH_BUCKET_COUNT) + 1;
 }
 
-std::uint32_t NameKey(std::string_view name) {
-    // FNV-1a: every byte moves the key, so names that share a chain, which
-    // agree in the few bytes NameHash reads, still get keys of their own.
-    std::uint32_t key = 2166136261u;
-    for (const char c : name) key = (key ^ static_cast<unsigned char>(c)) * 16777619u;
-    return key;
-}
+namespace {
 
-int NewSymbol(const std::string& name, int var_no, int scope, int token, int hash, int bucket_next,
-              int type) {
-    SymbolEntry e{};
+// NewSymbol for a name whose number in the name index is known (0 when the
+// name is new).
+int AppendNameEntry(std::string_view name, int name_number, int var_no, int scope, int token, int type) {
+    SymbolEntry& e = SymbolTable.add();
     e.length = NAME_ENTRY_LENGTH;
     e.value = NoValueMark;
     e.mode = MODE_NORMAL;
@@ -113,16 +110,28 @@ int NewSymbol(const std::string& name, int var_no, int scope, int token, int has
     e.file_index = std::int16_t(ActiveFileIndex);
     e.name = name;
     e.token = token;
-    e.hash = std::int16_t(hash);
+    e.hash = std::int16_t(NameHash(name));
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
-    SymbolTable.push_back(std::move(e));
+    e.name_number = name_number != 0 ? name_number : AddName(e.name);
     const int s = SymbolCount();
-    Link(s) = {bucket_next, NameKey(name)};
     if (LastSymbol != 0) Entry(LastSymbol).next = s;
     LastSymbol = s;
     return s;
+}
+
+}  // namespace
+
+int NewSymbol(std::string_view name, int var_no, int scope, int token, int type) {
+    return AppendNameEntry(name, FindName(name), var_no, scope, token, type);
+}
+
+void HashSymbol(int s) {
+    int& head = HashBuckets[std::size_t(Entry(s).hash)];
+    int& first = NameOf(s).first;
+    Link(s) = {head, first};
+    head = first = s;
 }
 
 void ExtendToRoutine(int s) {
@@ -134,23 +143,19 @@ void ExtendToRoutine(int s) {
 }
 
 int NewShortEntry() {
-    SymbolEntry e{};
+    SymbolEntry& e = SymbolTable.add();
     e.length = SHORT_ENTRY_LENGTH;
     e.usage = SHORT_ENTRY_USAGE;
-    SymbolTable.push_back(std::move(e));
     return SymbolCount();
 }
 
 Token LookupName(std::string_view name, int file) {
     DuplicateGlobals.clear();
-    const int h = NameHash(name);
-    const std::uint32_t key = NameKey(name);
+    const int n = FindName(name);
     Token other_global{0, 0};  // the candidate of the last other file's global
-    for (int s = HashBuckets[std::size_t(h)]; s != 0; s = Link(s).bucket_next) {
-        // An entry whose key differs has another name; only the link is read.
-        if (Link(s).name_key != key) continue;
+    // The entries of the name, in the order of its hash chain.
+    for (int s = n == 0 ? 0 : IndexedNameAt(n).first; s != 0; s = Link(s).name_next) {
         const SymbolEntry& e = Entry(s);
-        if (e.name != name) continue;
         const Token candidate{e.token, s};
         if (file != -1) {
             if (e.file_index == file && e.scope == SCOPE_GLOBAL) return candidate;
@@ -175,17 +180,20 @@ Token LookupName(std::string_view name, int file) {
     }
     if (DuplicateGlobals.size() == 1) return other_global;
     const int scope = DuplicateGlobals.empty() ? SCOPE_UNDEFINED : SCOPE_MULTIPLY_DEFINED;
-    const int s = NewSymbol(std::string(name), 0, scope, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
-    MakeChainHead(s);
+    const int s = AppendNameEntry(name, n, 0, scope, TK_VARIABLE, 0);
+    HashSymbol(s);
     return {TK_VARIABLE, s};
 }
 
 void UnhashSymbol(int s) {
-    const SymbolEntry& e = Entry(s);
-    int* link = &HashBuckets[std::size_t(e.hash)];
-    while (*link != 0 && *link != s) link = &Link(*link).bucket_next;
-    // An entry already hidden is no longer on its chain; nothing to do.
-    if (*link == s) *link = Link(s).bucket_next;
+    // An entry already hidden is on neither list; nothing to do.
+    int* name_link = &NameOf(s).first;
+    while (*name_link != 0 && *name_link != s) name_link = &Link(*name_link).name_next;
+    if (*name_link != s) return;
+    *name_link = Link(s).name_next;
+    int* link = &HashBuckets[std::size_t(Entry(s).hash)];
+    while (*link != s) link = &Link(*link).bucket_next;
+    *link = Link(s).bucket_next;
 }
 
 void CheckNotRedefined(int s) {
@@ -197,10 +205,8 @@ void CheckNotRedefined(int s) {
 int DeclareNamespace(int s) {
     CheckNotRedefined(s);
     if (Entry(s).scope == SCOPE_GLOBAL || Entry(s).scope == SCOPE_PREDEFINED) {
-        const std::string name = Entry(s).name;
-        const int h = Entry(s).hash;
-        s = NewSymbol(name, 0, 0, TK_VARIABLE, h, HashBuckets[std::size_t(h)], 0);
-        MakeChainHead(s);
+        s = NewSymbol(Entry(s).name, 0, 0, TK_VARIABLE, 0);
+        HashSymbol(s);
     }
     SymbolEntry& e = Entry(s);
     e.scope = SCOPE_LOCAL;
@@ -289,8 +295,7 @@ int NewTemp() {
 void InstallPredefinedNames() {
     for (int row = 1; row <= PREDEFINED_NAME_COUNT; ++row) {
         const PredefinedName& p = PredefinedNameTable[std::size_t(row)];
-        const int h = NameHash(p.name);
-        const int s = NewSymbol(p.name, 0, p.scope, p.token, h, 0, 0);
+        const int s = NewSymbol(p.name, 0, p.scope, p.token, 0);
         if (IsRoutineToken(p.token)) {
             ExtendToRoutine(s);
             SymbolEntry& e = Entry(s);
@@ -307,20 +312,27 @@ void InstallPredefinedNames() {
         }
         // Predefined names go to the end of their chains, behind every user
         // name that will be put in front later.
-        int* link = &HashBuckets[std::size_t(h)];
+        int* link = &HashBuckets[std::size_t(Entry(s).hash)];
         while (*link != 0) link = &Link(*link).bucket_next;
         *link = s;
+        int* name_link = &NameOf(s).first;
+        while (*name_link != 0) name_link = &Link(*name_link).name_next;
+        *name_link = s;
     }
     FileStartSymbol = SymbolCount();
 }
 
 void EndFileScope() {
+    std::vector<int> hidden;
     for (int s = FileStartSymbol; s != 0; s = Entry(s).next) {
         const SymbolEntry& e = Entry(s);
         if (e.scope != SCOPE_LOCAL || e.file_index != ActiveFileIndex) continue;
-        UnhashSymbol(s);
+        hidden.push_back(s);
         if (e.token == TK_VARIABLE) CheckUnusedSymbol(s);
     }
+    // Newest first: what stands before an entry on its chain is mostly newer
+    // names of the same file, gone by then, so each is found near the head.
+    for (auto s = hidden.rbegin(); s != hidden.rend(); ++s) UnhashSymbol(*s);
 }
 
 void EndRoutineScope() {

@@ -5,8 +5,10 @@
 // (literals, temporaries) is one SymbolEntry, numbered from 1 in creation
 // order. Names are found through 2003 chained hash buckets; visibility is
 // decided at lookup time, and a name is hidden when its file or routine ends
-// by unlinking it from its chain. Entries are never removed: the whole table
-// is handed to the executor after the last file.
+// by unlinking it from its chain. The entries of one name on a chain are
+// also linked to each other in chain order, from the name's row in the name
+// index, so that a lookup passes no entry of another name. Entries are never
+// removed: the whole table is handed to the executor after the last file.
 #pragma once
 
 #include <array>
@@ -72,6 +74,7 @@ struct SymbolEntry {
     int temps;            // 18: first temporary of the routine, chained through `next`
     int arg_count;        // 20: number of parameters
     int effects;          // 21: side-effect mask
+    int name_number;      // name entries: the number of `name` in the name index
 
     std::string name;     // 7: the name's bytes (empty in 5-element entries)
     std::unique_ptr<RoutineCode> compiled;  // 15, 16: null = no code yet
@@ -85,12 +88,12 @@ struct SymbolEntry {
     static const std::vector<std::int32_t> NoCode;
 };
 
-// Element 8 of an entry, kept beside the entries rather than in them: a walk
-// along a hash chain reads these 8 bytes of each entry it passes, and the key
-// tells almost every other name apart without reading the entry itself.
+// Element 8 of an entry and the link of its name's entries, kept beside the
+// entries rather than in them: a lookup reads these 8 bytes of each entry it
+// passes, and the links of a chain are packed closely.
 struct ChainLink {
-    int bucket_next;         // 8: next symbol of the same hash chain
-    std::uint32_t name_key;  // NameKey(name); 0 in 5-element entries
+    int bucket_next;  // 8: next symbol of the same hash chain
+    int name_next;    // next symbol of the same chain with the same name
 };
 
 // The entries, in chunks of a fixed number: the table grows without copying
@@ -105,12 +108,13 @@ public:
     const SymbolEntry& operator[](std::size_t s) const { return chunks_[s >> ChunkBits]->entries[s & (ChunkSize - 1)]; }
     ChainLink& link(std::size_t s) { return chunks_[s >> ChunkBits]->links[s & (ChunkSize - 1)]; }
     std::size_t size() const { return size_; }
-    void push_back(SymbolEntry&& e);
+    // Appends an entry with every field 0 and no name, and returns it.
+    SymbolEntry& add();
     // Frees every entry and keeps only the unused slot 0.
     void reset();
     // Frees the chunks that hold only entries below s; those entries must
-    // not be used again.
-    void release_below(std::size_t s);
+    // not be used again. Returns how many it freed.
+    std::size_t release_below(std::size_t s);
 
 private:
     static constexpr std::size_t ChunkBits = 10, ChunkSize = std::size_t(1) << ChunkBits;
@@ -173,15 +177,13 @@ void InitSymbolTable();
 // Bucket 1..2003 of a non-empty name.
 int NameHash(std::string_view name);
 
-// A 32-bit digest of every byte of a name. Names that are equal have equal
-// keys, so a chain walk passes an entry whose key differs from the wanted
-// name's without comparing the names.
-std::uint32_t NameKey(std::string_view name);
+// Appends a 14-element entry (its `hash` NameHash(name)) and links it into
+// the creation-order chain; the caller puts it on its hash chain with
+// HashSymbol. Returns its number.
+int NewSymbol(std::string_view name, int var_no, int scope, int token, int type);
 
-// Appends a 14-element entry and links it into the creation-order chain;
-// the caller links it into its hash chain. Returns its number.
-int NewSymbol(const std::string& name, int var_no, int scope, int token, int hash, int bucket_next,
-              int type);
+// Makes s, which is on no chain, the head of the chain of its bucket.
+void HashSymbol(int s);
 
 // Extends a name entry to a routine entry; the routine elements become 0 and
 // the lists empty.

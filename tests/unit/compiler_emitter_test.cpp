@@ -64,7 +64,7 @@ protected:
     }
 
     int Declare(const std::string& name, int scope, int token, int type, int var_no = 0) {
-        const int s = NewSymbol(name, var_no, scope, token, NameHash(name), 0, type);
+        const int s = NewSymbol(name, var_no, scope, token, type);
         symbols_[name] = s;
         return s;
     }

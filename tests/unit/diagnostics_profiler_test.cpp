@@ -56,10 +56,12 @@ protected:
 
     // Writes the profile of these lines and returns the file's bytes.
     std::string profile_of(std::vector<StoredLine>& stored) {
-        entries_.assign(1, LineEntry{});
-        for (StoredLine& s : stored)
-            entries_.push_back({s.bytes.data(), std::uint16_t(entries_.size()), 1, s.options});
-        Lines = {std::int32_t(stored.size()), entries_.data()};
+        runs_.clear();
+        for (StoredLine& s : stored) {
+            const std::int32_t k = std::int32_t(runs_.size()) + 1;
+            runs_.push_back({{s.bytes.data(), std::uint32_t(k), 1, s.options}, k, 1});
+        }
+        Lines = {std::int32_t(stored.size()), std::int32_t(runs_.size()), runs_.data()};
         WriteProfile();
         std::ifstream in("vn.pro", std::ios::binary);
         std::stringstream bytes;
@@ -68,7 +70,7 @@ protected:
     }
 
     std::string folder_, previous_;
-    std::vector<LineEntry> entries_;
+    std::vector<LineRun> runs_;
 };
 
 const std::string EnglishHeader =

@@ -34,9 +34,9 @@ public:
         // All code is line 1 of "test.vnw", so a failure report can name its
         // place; the report file is thrown away.
         static char text[] = "";
-        static LineEntry lines[2] = {{}, {text, 1, 1, 0}};
+        static LineRun lines[1] = {{{text, 1, 1, 0}, 1, 1}};
         static const char* const files[] = {nullptr, "test.vnw"};
-        Lines = {1, lines};
+        Lines = {1, 1, lines};
         Settings.file_count = 1;
         Settings.file_names = files;
         CrashFileName = "/dev/null";

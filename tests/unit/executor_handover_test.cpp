@@ -105,6 +105,26 @@ TEST_F(HandOver, ConversionRejectsBadIl) {
     UiLanguage = 1;
 }
 
+// Each line of a table of runs has the file, number and text of its own run,
+// at the first and last line of a run as in its middle.
+TEST_F(HandOver, LineTableFindsEachLineInItsRun) {
+    char traced[] = "? x";
+    char none[] = "";
+    LineRun runs[] = {{{none, 1, 1, 0}, 1, 4}, {{traced, 5, 1, LINE_TRACE}, 5, 1}, {{none, 1, 2, 0}, 6, 3},
+                      {{none, 6, 1, 0}, 9, 2}};
+    const LineTable table{10, 4, runs};
+    struct Case { std::int32_t k; std::uint32_t number; int file; const char* text; };
+    const Case cases[] = {{1, 1, 1, ""}, {3, 3, 1, ""}, {4, 4, 1, ""}, {5, 5, 1, "? x"}, {6, 1, 2, ""},
+                          {8, 3, 2, ""}, {9, 6, 1, ""}, {10, 7, 1, ""}};
+    for (const Case& c : cases) {
+        const LineEntry line = table.line(c.k);
+        EXPECT_EQ(line.line_number, c.number) << c.k;
+        EXPECT_EQ(line.file_number, c.file) << c.k;
+        EXPECT_STREQ(line_text(line), c.text) << c.k;
+    }
+    EXPECT_EQ(&table.run_of(5), &runs[1]);
+}
+
 TEST_F(HandOver, BackendChecksItsArgument) {
     EXPECT_RUN_FAILS(backend(value("{1, 2, 3}")), "BACKEND requires a sequence of length 4");
     EXPECT_RUN_FAILS(backend(5), "BACKEND requires a sequence of length 4");

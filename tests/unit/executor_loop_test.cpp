@@ -341,17 +341,17 @@ TEST(ExecutorLoop, StartlineCountsAndTracesLines) {
     Machine m;
     char counted[] = "\0\0\0\0a = 1";
     char traced[] = "b = 2";
-    LineEntry entries[3] = {{}, {counted, 1, 1, LINE_COUNT}, {traced, 2, 1, LINE_TRACE}};
-    Lines = {2, entries};
+    LineRun runs[2] = {{{counted, 1, 1, LINE_COUNT}, 1, 1}, {{traced, 2, 1, LINE_TRACE}, 2, 1}};
+    Lines = {2, 2, runs};
     for (int i = 0; i < 30; ++i) m.run({STARTLINE, 1, STARTLINE, 2});
-    EXPECT_EQ(line_execution_count(entries[1]), 30u);
-    EXPECT_STREQ(line_text(entries[1]), "a = 1");
+    EXPECT_EQ(line_execution_count(runs[0].line), 30u);
+    EXPECT_STREQ(line_text(runs[0].line), "a = 1");
     EXPECT_TRUE(AnyLineTraced);
     EXPECT_EQ(CurrentTracedLine, 2);
     EXPECT_EQ(TracedLineRing[TracedLineNext == 0 ? TRACED_LINE_RING_SIZE - 1 : TracedLineNext - 1], 2);
     CountProfilingOn = false;
     m.run({STARTLINE, 1});
-    EXPECT_EQ(line_execution_count(entries[1]), 30u);
+    EXPECT_EQ(line_execution_count(runs[0].line), 30u);
     CountProfilingOn = true;
     // A line index outside the table is refused before the run.
     EXPECT_RUN_FAILS(m.run({STARTLINE, 3}), "BAD IL OPCODE");

@@ -326,6 +326,11 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
         {"\x1a" "a\n", ""},                             // Ctrl-Z first: an empty file
         {"a\r\x1a" "b\r\n", "a"},                        // a CR just before it
         {std::string(65535, 'a') + "я\n", std::string(65535, 'a') + "я"_cp866 + "\n"},
+        // Non-ASCII bytes just inside, at and past eight ASCII bytes, which
+        // the check passes a word at a time, are all looked at.
+        {"1234567я 12345678я 123456789я\n", "1234567я 12345678я 123456789я\n"_cp866},
+        {"пока\n12345678\xFF\n", "пока\n12345678\xFF\n"},  // not UTF-8 after all: bytes kept
+        {"пока\n1234567\xD0\n", "пока\n1234567\xD0\n"},    // a sequence cut by the line's end
     };
     for (const ReadCase& c : cases) EXPECT_EQ(ReadAllLines(Write("t.vn", c.bytes)), c.lines) << c.bytes;
     EXPECT_EQ(OpenSourceFile(dir_), -1);  // a directory is not a source file

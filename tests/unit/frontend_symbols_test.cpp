@@ -22,10 +22,16 @@ protected:
     // head of its chain.
     static int Declare(const std::string& name, int scope, int file, int token = TK_VARIABLE) {
         ActiveFileIndex = file;
-        const int h = NameHash(name);
-        const int s = NewSymbol(name, 0, scope, token, h, HashBuckets[h], 0);
-        HashBuckets[h] = s;
+        const int s = NewSymbol(name, 0, scope, token, 0);
+        HashSymbol(s);
         return s;
+    }
+
+    // The symbols on the chain of a bucket, from its head.
+    static std::vector<int> Chain(int bucket) {
+        std::vector<int> order;
+        for (int s = HashBuckets[bucket]; s != 0; s = SymbolTable.link(s).bucket_next) order.push_back(s);
+        return order;
     }
 
     static Token Find(const std::string& name, int from_file) {
@@ -317,6 +323,38 @@ TEST_F(SymbolTableTest, CrowdedChainKeepsEveryNamesAnswer) {
     ExpectToken(LookupName(names[4], 1), TK_VARIABLE, globals[4]);
 }
 
+// The chain of a bucket keeps its order (each new entry in front, the
+// built-ins behind) while entries of several names on it are hidden and put
+// back, and every lookup, which passes only the entries of its own name,
+// answers as a walk of that chain would.
+TEST_F(SymbolTableTest, ChainOrderHoldsWhileEntriesAreHiddenAndShown) {
+    const int bucket = NameHash("while");
+    const std::vector<int> builtins = Chain(bucket);
+    const int keyword = Find("while", 1).symbol;
+    const int a1 = Declare("whiae", SCOPE_GLOBAL, 1);
+    const int own = Declare("while", SCOPE_LOCAL, 2);
+    const int a3 = Declare("whiae", SCOPE_GLOBAL, 3);
+    const int b2 = Declare("whibe", SCOPE_LOCAL, 2);
+    UnhashSymbol(own);
+    UnhashSymbol(a1);  // the last user entry before the built-ins
+    HashSymbol(own);   // shown again: now in front of every entry
+    std::vector<int> expected = {own, b2, a3};
+    expected.insert(expected.end(), builtins.begin(), builtins.end());
+    EXPECT_EQ(Chain(bucket), expected);
+
+    ExpectToken(Find("while", 2), TK_VARIABLE, own);
+    ExpectToken(Find("while", 1), WHILE, keyword);
+    ExpectToken(Find("whiae", 1), TK_VARIABLE, a3);
+    EXPECT_EQ(DuplicateGlobals, std::vector<int>{a3});
+    ExpectToken(Find("whibe", 2), TK_VARIABLE, b2);
+    const Token unknown = Find("whibe", 1);  // b2 is file 2's own
+    EXPECT_EQ(SymbolTable[unknown.symbol].scope, SCOPE_UNDEFINED);
+    EXPECT_EQ(Chain(bucket).front(), unknown.symbol);
+    HashSymbol(a1);
+    ExpectToken(Find("whiae", 1), TK_VARIABLE, a1);
+    EXPECT_EQ(DuplicateGlobals, std::vector<int>{});
+}
+
 // ---- declarations ------------------------------------------------------
 
 TEST_F(SymbolTableTest, RedefinitionInTheSameFileIsAnError) {
@@ -463,6 +501,34 @@ TEST_F(SymbolTableTest, EndFileScopeHidesTheFilesLocals) {
     EXPECT_EQ(SymbolTable[unused].name, "spare");
     EXPECT_EQ(SymbolTable[routine].scope, SCOPE_LOCAL);
     EXPECT_EQ(PendingWarnings, std::vector<std::string>{Warning("local variable spare in first.vnw is not used")});
+}
+
+// Locals that share one chain with a global, with another file's entry and
+// with the keyword behind them all leave it at the end of the file, and the
+// warnings still come in the order the names were declared.
+TEST_F(SymbolTableTest, EndFileScopeEmptiesASharedChainOfItsLocals) {
+    const int bucket = NameHash("while");
+    const std::vector<int> builtins = Chain(bucket);
+    const int other = Declare("whife", SCOPE_LOCAL, 1);
+    FileStartSymbol = LastSymbol;  // file 2 begins
+    Declare("whiae", SCOPE_LOCAL, 2);
+    const int global = Declare("whibe", SCOPE_GLOBAL, 2);
+    Declare("whice", SCOPE_LOCAL, 2);
+    Declare("whiae", SCOPE_LOCAL, 2, TK_PROC_NAME);  // not a variable: no warning
+    Declare("whide", SCOPE_LOCAL, 2);
+    ActiveFileIndex = 2;
+    EndFileScope();
+
+    std::vector<int> expected = {global, other};
+    expected.insert(expected.end(), builtins.begin(), builtins.end());
+    EXPECT_EQ(Chain(bucket), expected);
+    ExpectToken(Find("whibe", 1), TK_VARIABLE, global);
+    ExpectToken(Find("whife", 1), TK_VARIABLE, other);
+    EXPECT_EQ(PendingWarnings, (std::vector<std::string>{
+                                   Warning("local variable whiae in first.vnw is not used"),
+                                   Warning("local variable whice in first.vnw is not used"),
+                                   Warning("local variable whide in first.vnw is not used"),
+                               }));
 }
 
 TEST_F(SymbolTableTest, EndRoutineScopeHidesParametersAndPrivates) {
