@@ -22,7 +22,9 @@ char* object_region_base = nullptr;
 // for the larger blocks after it, and append ran out at a sixth of the
 // region. Without it freed ranges are joined (the hook declines to give
 // them back, so they stay the arena's) and used again.
-extern "C" const char* malloc_conf = "retain:false";
+extern "C" {
+const char* malloc_conf = "retain:false";
+}
 
 namespace {
 
