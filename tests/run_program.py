@@ -133,6 +133,11 @@ def main():
         if done.returncode != code:
             sys.stderr.write(f"exit code: expected {code}, got {done.returncode}\n")
             ok = False
+        if not ok:
+            # The files the run made tell a run that never started from one
+            # that ended early (a report file still under its .tmp name).
+            made = sorted(set(os.listdir(run_dir)) - set(os.listdir(folder)))
+            sys.stderr.write(f"exit code {done.returncode}; files made: {', '.join(made) or 'none'}\n")
         return 0 if ok else 1
 
 
