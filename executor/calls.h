@@ -39,9 +39,18 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 
 // ---- entering and leaving --------------------------------------------------
 
-// Enters routine r with argument(i) as the value of parameter i. Nothing is
-// checked here, so callers make every check before calling.
-template <typename Argument>
+// Enters routine r with argument(i) as the value of parameter i and gives the
+// instruction to continue at. Nothing is checked here, so callers make every
+// check before calling. Parameters is r's parameter count when the caller
+// knows it when compiling (the PROC forms), else -1.
+//
+// The arguments are copied with one test for them all: an argument is an
+// integer when adding 2^30 leaves the top bit clear, so OR-ing the sums gives
+// a top bit clear when every one is. Then no argument needs a reference, and
+// the INTEGER_CHECKs of parameters the routine starts with would pass, so
+// the call continues past them. Otherwise the references are added after the
+// copy and the checks run.
+template <std::intptr_t Parameters = -1, typename Argument>
 [[gnu::always_inline]] inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
@@ -51,14 +60,16 @@ template <typename Argument>
     // The parameters are the first words of the frame.
     object* const frame = r->frame;
     // Counts and indexes are pointer-wide, which spares a widening per use.
-    const std::intptr_t parameters = r->parameter_count;
+    const std::intptr_t parameters = Parameters >= 0 ? Parameters : r->parameter_count;
+    std::uint32_t biased = 0;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
         const std::intptr_t n = r->saved_size;
+#pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i];
-            object v = argument(i);
-            add_reference(v);
+            const object v = argument(i);
+            biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
         for (std::intptr_t i = parameters; i < n; ++i) {
@@ -71,16 +82,20 @@ template <typename Argument>
         // before can be entered again while active.
         if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
+#pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
-            object v = argument(i);
-            add_reference(v);
+            const object v = argument(i);
+            biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
     }
     top[0] = depth;
     top[1] = reinterpret_cast<std::intptr_t>(return_address);
     stack.top = top + 2;
-    return r->code;
+    ILWord* const code = r->code;
+    if (!(biased >> 31)) [[likely]] return code + (std::intptr_t(r->checked_words) - 1);
+    for (std::intptr_t i = 0; i < parameters; ++i) add_reference(frame[i]);
+    return code;
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets
@@ -106,24 +121,14 @@ template <typename Argument>
     return return_address;
 }
 
-// PROC r a1..an [t]. When every argument is an integer, the INTEGER_CHECKs
-// of parameters the routine starts with would pass, and the call continues
-// past them. An argument is an integer when adding 2^30 leaves the top bit
-// clear, so the arguments are tested all at once as they are copied.
+// PROC r a1..an [t], and its forms PROC_1 .. PROC_3 for a routine of that
+// many parameters (Parameters), which the routine's preparation writes.
+template <std::intptr_t Parameters = -1>
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     SymbolRecord* r = record(pc[1]);
     const ILWord* arguments = pc + 2;
-    std::uint32_t biased = 0;
-    ILWord* code = enter_routine(
-        r,
-        [arguments, &biased](std::intptr_t i) {
-            const object v = value_of(arguments[i]);
-            biased |= std::uint32_t(v) + 0x40000000u;
-            return v;
-        },
-        pc + r->call_words);
-    if (!(biased >> 31)) code += std::intptr_t(r->checked_words) - 1;
-    return code;
+    return enter_routine<Parameters>(
+        r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 
 // RETURNP r

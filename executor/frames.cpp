@@ -174,20 +174,40 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
-// Calls visit(word) for every S operand word of routine r's code.
+// Converted code as the walker reads it: a PROC form that the routine's
+// preparation wrote is read as the PROC it stands for.
+struct AsCompiled {
+    const ILWord* code;
+    ILWord operator[](std::int32_t at) const {
+        const ILWord op = code[at];
+        return op >= PROC_1 && op <= PROC_3 ? ILWord(PROC) : op;
+    }
+};
+
+// Calls visit(words, instruction) for every instruction of routine r's code.
 template <typename Visit>
-void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
+void for_each_instruction(SymbolRecord& r, Visit visit) {
     ILWord* code = r.code;
     auto lead = [code](const Instruction& in) { return lead_count(code, in); };
-    WalkInstructions(code, 0, std::int32_t(code[-1]), lead, [&](const Instruction& in) {
-        // Converted code holds known opcodes only; the words past the leading
-        // ones are all S.
-        ILWord* const words = code + in.at;
-        const std::int32_t length = in.length(), leading = in.layout->leading;
-        const char* const kinds = in.layout->operands;
-        for (std::int32_t k = 1; k < length; ++k)
-            if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
-    });
+    WalkInstructions(AsCompiled{code}, 0, std::int32_t(code[-1]), lead,
+                     [&](const Instruction& in) { visit(code + in.at, in); });
+}
+
+// Calls visit(word) for every S operand word of one instruction of
+// converted code, which holds known opcodes only: the words past the leading
+// ones are all S.
+template <typename Visit>
+void for_each_symbol_operand(ILWord* words, const Instruction& in, Visit visit) {
+    const std::int32_t length = in.length(), leading = in.layout->leading;
+    const char* const kinds = in.layout->operands;
+    for (std::int32_t k = 1; k < length; ++k)
+        if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
+}
+
+// The form a PROC calling routine `callee` runs as.
+ILWord proc_form(const SymbolRecord& callee) {
+    const std::int32_t n = callee.parameter_count;
+    return n >= 1 && n <= 3 ? ILWord(PROC_1 + (n - 1)) : ILWord(PROC);
 }
 
 // The words of the INTEGER_CHECKs of parameters routine r's code starts
@@ -221,12 +241,15 @@ std::size_t FrameWordCount = 0;
 
 void build_frames() {
     // Frames laid out before (only tests run the hand-over twice) are taken
-    // back: operands name records again and each word's value returns to its
-    // record while the new frames are made.
+    // back: PROC forms are PROC again, operands name records again and each
+    // word's value returns to its record while the new frames are made.
     if (FrameWordCount) {
         for (std::int32_t k = 1; k <= Symbols.count; ++k)
             if (routine_has_code(Symbols.records[k]))
-                for_each_symbol_operand(Symbols.records[k], [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+                for_each_instruction(Symbols.records[k], [](ILWord* words, const Instruction& in) {
+                    words[0] = in.op;
+                    for_each_symbol_operand(words, in, [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+                });
         for (std::size_t i = 1; i < FrameWordCount; ++i)
             if (SymbolRecord* s = FrameOwners[i]) {
                 s->value = FrameWords[i];
@@ -280,7 +303,10 @@ void build_frames() {
 
 void prepare_routine_code(SymbolRecord& r) {
     r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
-    for_each_symbol_operand(r, [](ILWord& w) {
-        if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+    for_each_instruction(r, [](ILWord* words, const Instruction& in) {
+        if (in.op == PROC) words[0] = proc_form(*record(words[1]));
+        for_each_symbol_operand(words, in, [](ILWord& w) {
+            if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+        });
     });
 }

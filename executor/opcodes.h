@@ -354,13 +354,18 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step, without t holding s[i] between them; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
+//   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
+//               arguments copied in straight-line code; written over each
+//               such PROC of a routine's code when the routine is prepared
+//               at its first entry (executor/frames.cpp)
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
     FORM(LESS_IF) FORM(LESS_AND_IF) FORM(GREATEREQ_IF) FORM(GREATEREQ_AND_IF)            \
     FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
-    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)
+    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
+    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
