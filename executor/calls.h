@@ -102,6 +102,12 @@ template <std::intptr_t Parameters = -1, typename Argument>
 // go of every private and temporary; an inner one gets the caller's saved
 // words back. Only an inner activation's frame holds saved words, so where
 // the frame starts follows from the saved size without reading the depth word.
+//
+// The first Integers words are parameters that hold integers: the routine
+// starts with their INTEGER_CHECKs, which passed (or were passed over for
+// integer arguments), and every store into them is checked as well. They
+// hold no reference, so they are overwritten without a test.
+template <std::intptr_t Integers = 0>
 [[gnu::always_inline]] inline ILWord* leave_routine(SymbolRecord* r) {
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
@@ -110,13 +116,19 @@ template <std::intptr_t Parameters = -1, typename Argument>
     if (--r->active_calls == 0) {
         stack.top = top;
         const std::intptr_t n = r->frame_size;
-        for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i], NO_VALUE);
+#pragma GCC unroll 3
+        for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = NO_VALUE;
+        for (std::intptr_t i = Integers; i < n; ++i) store_object(&frame[i], NO_VALUE);
     } else {
-        // Indexed back from the ends of both, so the loop counts up to zero.
+        // The others indexed back from the ends of both, so the loop counts
+        // up to zero.
         const std::intptr_t n = r->saved_size;
         object* const frame_end = frame + n;
-        stack.top = top - n;
-        for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i], object(top[i]));
+        std::intptr_t* const saved = top - n;
+        stack.top = saved;
+#pragma GCC unroll 3
+        for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = object(saved[i]);
+        for (std::intptr_t i = Integers - n; i != 0; ++i) store_object(&frame_end[i], object(top[i]));
     }
     return return_address;
 }
@@ -136,9 +148,13 @@ template <std::intptr_t Parameters = -1>
 
 // RETURNF r v: `result` receives v with a reference of its own, which the
 // caller stores in the call's target, the word before the return address.
+// Its forms RETURNF_1 .. RETURNF_3 return from a routine whose first 1, 2 or
+// 3 parameters hold integers (Integers), which the routine's preparation
+// writes.
+template <std::intptr_t Integers = 0>
 [[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc, object& result) {
     // The result may be one of the privates released on the way out.
     result = value_of(pc[2]);
     add_reference(result);
-    return leave_routine(record(pc[1]));
+    return leave_routine<Integers>(record(pc[1]));
 }

@@ -810,12 +810,19 @@ op_CALL_FUNC:
     CONTINUE_AT(call_by_routine_id(pc, true));
 op_RETURNP:
     CONTINUE_AT(return_from_procedure(pc));
-op_RETURNF: {
-    object result;
-    ILWord* next = return_from_function(pc, result);
-    store_sparing(next[-1], result);
-    CONTINUE_AT(next);
-}
+// RETURNF and its forms: the result into the call's target.
+#define RETURN_FUNCTION(name, integers)                          \
+    op_##name : {                                                \
+        object result;                                           \
+        ILWord* next = return_from_function<integers>(pc, result); \
+        store_sparing(next[-1], result);                         \
+        CONTINUE_AT(next);                                       \
+    }
+    RETURN_FUNCTION(RETURNF, 0)
+    RETURN_FUNCTION(RETURNF_1, 1)
+    RETURN_FUNCTION(RETURNF_2, 2)
+    RETURN_FUNCTION(RETURNF_3, 3)
+#undef RETURN_FUNCTION
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:

@@ -174,13 +174,14 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
-// Converted code as the walker reads it: a PROC form that the routine's
-// preparation wrote is read as the PROC it stands for.
+// Converted code as the walker reads it: a PROC or RETURNF form that the
+// routine's preparation wrote is read as the opcode it stands for.
 struct AsCompiled {
     const ILWord* code;
     ILWord operator[](std::int32_t at) const {
         const ILWord op = code[at];
-        return op >= PROC_1 && op <= PROC_3 ? ILWord(PROC) : op;
+        if (op >= PROC_1 && op <= PROC_3) return PROC;
+        return op >= RETURNF_1 && op <= RETURNF_3 ? ILWord(RETURNF) : op;
     }
 };
 
@@ -210,18 +211,25 @@ ILWord proc_form(const SymbolRecord& callee) {
     return n >= 1 && n <= 3 ? ILWord(PROC_1 + (n - 1)) : ILWord(PROC);
 }
 
-// The words of the INTEGER_CHECKs of parameters routine r's code starts
-// with, at most 252, while its operands name records.
+// The form the RETURNFs of a routine whose first `integers` parameters hold
+// integers run as.
+ILWord return_form(std::int32_t integers) {
+    return integers >= 1 ? ILWord(RETURNF_1 + (std::min(integers, 3) - 1)) : ILWord(RETURNF);
+}
+
+// The words of the INTEGER_CHECKs routine r's code starts with, of its
+// parameters 1, 2, ... in order (as the compiler writes a routine's entry
+// checks), at most 252, while its operands name records. The parameters
+// checked hold integers whenever the routine returns.
 std::int32_t leading_parameter_checks(const SymbolRecord& r) {
     const ILWord* code = r.code;
     const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
     std::int32_t at = 0;
-    for (; at + length <= std::min(count, 252); at += length) {
+    for (std::int32_t k = 0; k < r.parameter_count && at + length <= std::min(count, 252); ++k, at += length) {
         if (code[at] != INTEGER_CHECK) break;
         const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
-        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first >= std::size_t(r.parameter_count))
-            break;
+        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first != std::size_t(k)) break;
     }
     return at;
 }
@@ -302,9 +310,12 @@ void build_frames() {
 }
 
 void prepare_routine_code(SymbolRecord& r) {
-    r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
-    for_each_instruction(r, [](ILWord* words, const Instruction& in) {
+    const std::int32_t checks = leading_parameter_checks(r);
+    r.checked_words = std::uint8_t(1 + checks);
+    const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
+    for_each_instruction(r, [&r, returns](ILWord* words, const Instruction& in) {
         if (in.op == PROC) words[0] = proc_form(*record(words[1]));
+        if (in.op == RETURNF && record(words[1]) == &r) words[0] = returns;
         for_each_symbol_operand(words, in, [](ILWord& w) {
             if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
         });

@@ -45,7 +45,7 @@ struct SymbolRecord {
     std::uint8_t file_number;     // declaring file (named entries only)
     std::uint8_t checked_words;   // routines: 0 until the code is prepared at the first entry
                                   // (executor/frames.cpp), then 1 + the words of the INTEGER_CHECKs of
-                                  // parameters it starts with (at most 252 words counted)
+                                  // its first parameters, in order, it starts with (at most 252 words)
     SymbolRecord* next;           // next symbol of the chain, or null
     const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
     std::int32_t token;           // 27, 501, 504, 523, -100, ...
