@@ -249,8 +249,9 @@ std::size_t FrameWordCount = 0;
 
 void build_frames() {
     // Frames laid out before (only tests run the hand-over twice) are taken
-    // back: PROC forms are PROC again, operands name records again and each
-    // word's value returns to its record while the new frames are made.
+    // back: PROC and RETURNF forms are their opcodes again, operands name
+    // records again and each word's value returns to its record while the
+    // new frames are made.
     if (FrameWordCount) {
         for (std::int32_t k = 1; k <= Symbols.count; ++k)
             if (routine_has_code(Symbols.records[k]))
