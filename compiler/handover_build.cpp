@@ -45,25 +45,55 @@ void ReleaseHandOver() { KeptBlocks.clear(); }
 // Chunks of the compiler's table freed between two returns of freed pages.
 static constexpr std::size_t ReturnEveryChunks = 16;
 
+// Whether entry e becomes a RoutineRecord: it names a routine (which has
+// the routine elements unless it was never declared).
+static bool is_routine_entry(const SymbolEntry& e) { return e.has_name() && IsRoutineToken(e.token); }
+
+// The routine fields of a RoutineRecord from the routine elements of e, which
+// lets go of its code lists.
+static void fill_routine(RoutineRecord& r, SymbolEntry& e) {
+    const std::vector<std::int32_t>& code = e.code();
+    if (!code.empty()) {
+        // {word count, IL words...}; the count is the array's own length.
+        r.code = kept_array<ILWord>(code.size());
+        r.code[0] = ILWord(code.size() - 1);
+        for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
+    }
+    const std::vector<std::int32_t>& line_offsets = e.line_offsets();
+    if (!line_offsets.empty()) {
+        auto* offsets = kept_array<std::int32_t>(line_offsets.size());
+        std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
+        r.line_offsets = offsets;
+    }
+    e.compiled.reset();
+    r.first_line = e.first_line;
+    r.temporaries = symbol_number_word(e.temps);
+    r.active_calls = 0;
+    r.parameter_count = e.arg_count;
+}
+
 // The compiler's entries are freed as their records are made, so that the
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
-    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
-    table.records[0] = SymbolRecord{};
-    std::size_t name_pool_size = 0;
+    std::size_t name_pool_size = 0, routines = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (e.has_name()) name_pool_size += e.name.size() + 1;
+        if (is_routine_entry(e)) ++routines;
     }
+    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true), std::int32_t(routines),
+                        kept_array<RoutineRecord>(routines, true)};
+    table.records[0] = SymbolRecord{};
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
     static const char no_name[] = "<no-name>";
     char* next_name = kept_array<char>(name_pool_size);
+    RoutineRecord* next_routine = table.routines;
     std::size_t freed_chunks = 0;
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
-        SymbolRecord& r = table.records[i] = SymbolRecord{};
+        SymbolRecord r{};
         r.next = symbol_number_word(e.next);
         r.mode = std::uint8_t(e.mode);
         r.scope = std::uint8_t(e.scope);
@@ -76,25 +106,12 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
             next_name += e.name.size() + 1;
         }
         if (has_encoded_value(r)) encode_value(e.value, literals);
-        if (e.is_routine() && IsRoutineToken(e.token)) {
-            const std::vector<std::int32_t>& code = e.code();
-            if (!code.empty()) {
-                // {word count, IL words...}; the count is the array's own length.
-                r.code = kept_array<ILWord>(code.size());
-                r.code[0] = ILWord(code.size() - 1);
-                for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
-            }
-            const std::vector<std::int32_t>& line_offsets = e.line_offsets();
-            if (!line_offsets.empty()) {
-                auto* offsets = kept_array<std::int32_t>(line_offsets.size());
-                std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
-                r.line_offsets = offsets;
-            }
-            e.compiled.reset();
-            r.first_line = e.first_line;
-            r.temporaries = symbol_number_word(e.temps);
-            r.active_calls = 0;
-            r.parameter_count = e.arg_count;
+        SymbolRecord& slot = table.records[i] = r;
+        if (is_routine_entry(e)) {
+            RoutineRecord& routine = *next_routine++ = RoutineRecord{};
+            static_cast<SymbolRecord&>(routine) = r;
+            if (e.is_routine()) fill_routine(routine, e);
+            slot.routine = &routine;
         }
         // What the compiler's table and code freed goes back to the host
         // every few chunks, so that the records and the executed code take
