@@ -111,7 +111,8 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
         if (e.has_name()) {
             r.file_number = std::uint8_t(e.file_index);
             r.token = e.token;
-            std::memcpy(next_name, e.name.c_str(), e.name.size() + 1);
+            std::memcpy(next_name, e.name.data(), e.name.size());
+            next_name[e.name.size()] = '\0';
             r.name = next_name;
             next_name += e.name.size() + 1;
         }
@@ -194,7 +195,7 @@ void HandOverProgram() {
     static SymbolRecords symbols;
     static LineTable lines;
     static RunSettings settings;
-    ClearNameIndex();  // no name is looked up after the last file
+    ClearNameLookup();  // no name is looked up after the last file
     symbols = build_symbol_records(literals);
     InitSymbolTable();  // what is left of the compiler's table
     ReturnFreedPages();
