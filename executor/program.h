@@ -37,8 +37,8 @@ using ILWord = std::intptr_t;
 // A program has about one symbol for every two lines and one routine for
 // every twenty or more, so a record holds only what every symbol has; a
 // routine's record is a RoutineRecord, which adds its own fields, kept in an
-// array of its own. The slot of a routine in the symbols' array holds the
-// routine's fields of a SymbolRecord too, but `routine` in place of `next`:
+// array of its own. The slot of a routine in the symbols' array holds a copy
+// of the SymbolRecord its record starts with, `routine` in place of `next`:
 // SymbolRecords::symbol gives the routine's record itself.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
