@@ -51,7 +51,7 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // the call continues past them. Otherwise the references are added after the
 // copy and the checks run.
 template <std::intptr_t Parameters = -1, typename Argument>
-[[gnu::always_inline]] inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
+[[gnu::always_inline]] inline ILWord* enter_routine(RoutineRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
     // The top is kept in a register and stored once at the end.
@@ -108,7 +108,7 @@ template <std::intptr_t Parameters = -1, typename Argument>
 // integer arguments), and every store into them is checked as well. They
 // hold no reference, so they are overwritten without a test.
 template <std::intptr_t Integers = 0>
-[[gnu::always_inline]] inline ILWord* leave_routine(SymbolRecord* r) {
+[[gnu::always_inline]] inline ILWord* leave_routine(RoutineRecord* r) {
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
     ILWord* return_address = reinterpret_cast<ILWord*>(top[1]);
@@ -137,14 +137,14 @@ template <std::intptr_t Integers = 0>
 // many parameters (Parameters), which the routine's preparation writes.
 template <std::intptr_t Parameters = -1>
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
-    SymbolRecord* r = record(pc[1]);
+    RoutineRecord* r = routine_record(pc[1]);
     const ILWord* arguments = pc + 2;
     return enter_routine<Parameters>(
         r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 
 // RETURNP r
-[[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
+[[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(routine_record(pc[1])); }
 
 // RETURNF r v: `result` receives v with a reference of its own, which the
 // caller stores in the call's target, the word before the return address.
@@ -156,5 +156,5 @@ template <std::intptr_t Integers = 0>
     // The result may be one of the privates released on the way out.
     result = value_of(pc[2]);
     add_reference(result);
-    return leave_routine<Integers>(record(pc[1]));
+    return leave_routine<Integers>(routine_record(pc[1]));
 }
