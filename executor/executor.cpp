@@ -159,6 +159,14 @@ static inline bool fetch_operation_fits(const ILWord* pc) {
 }
 static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PASSIGN_SUBS}));
 
+// A shared AtomBlock element gives its reference up for a block of its own
+// holding d. Out of line, so that operate_on_element needs no stack frame.
+[[gnu::noinline]] static void replace_element_atom(object* element, double d) {
+    const object old = *element;
+    *element = fresh_atom(d);
+    --reference_count(old);
+}
+
 // x[i] op= e in one step, for a fetch at pc that fetch_operation_fits and
 // whose sequence is in *holder: when the element and e are AtomBlocks (and e
 // a divisor other than 0.0), *holder an unshared sequence and i an integer in
@@ -191,11 +199,10 @@ static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PA
         break;
     default: return false;
     }
-    if (reference_count(a) == 1) {
+    if (reference_count(a) == 1) [[likely]] {
         atom_block(a)->value = r;
     } else {
-        *element = fresh_atom(r);
-        --reference_count(a);
+        replace_element_atom(element, r);
     }
     return true;
 }
