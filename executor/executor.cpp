@@ -137,14 +137,18 @@ static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorFo
 }
 
 // True when the operation of x[i] op= e, which the fetch at pc precedes, is
-// + - * or / combining the element with e into the store's operand (the store
-// follows at its distance, which the hand-over checked, and reads the fetch's
-// first two operands). Operand words are never rewritten, opcodes are: the
-// operation may have become its _ATOMS form.
-static inline bool fetch_operation_fits(const ILWord* pc) {
+// + - * or / combining the element with e into the operand of a store of the
+// fetch's kind (PASSIGN_SUBS for a fetch through a pointer), which then
+// follows it as the next instruction; the hand-over checked that a store
+// starts there when the operation has its four words, and the fetch gives the
+// store its first operand. Operand words are never rewritten, opcodes are:
+// the operation may have become its _ATOMS form.
+static inline bool fetch_operation_fits(const ILWord* pc, bool through_pointer) {
     const ILWord* operation = pc + InstructionLength(ASSIGN_OP_SUBS);
     const ILWord* store = pc + OP_ASSIGN_SUBS_STORE;
-    if (operation[1] != pc[3] || operation[3] != store[3] || store[2] != pc[2]) return false;
+    if (operation[1] != pc[3] || operation[3] != store[3] || store[2] != pc[2] ||
+        (store[0] == PASSIGN_SUBS) != through_pointer)
+        return false;
     switch (operation[0]) {
     case PLUS:
     case PLUS_ATOMS:
@@ -747,13 +751,13 @@ op_PASSIGN_SLICE: {
 op_ASSIGN_OP_SUBS:
     fetch_element(pc[3], subscripted(A, msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
-    if (is_atom_block(C) && is_atom_block(value_of(pc[WORDS(ASSIGN_OP_SUBS) + 2])) && fetch_operation_fits(pc))
+    if (is_atom_block(C) && fetch_operation_fits(pc, false) && is_atom_block(value_of(pc[WORDS(ASSIGN_OP_SUBS) + 2])))
         *pc = ASSIGN_OP_SUBS_ATOMS;
     NEXT(WORDS(ASSIGN_OP_SUBS));
 op_PASSIGN_OP_SUBS:
     fetch_element(pc[3], subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
-    if (is_atom_block(C) && is_atom_block(value_of(pc[WORDS(PASSIGN_OP_SUBS) + 2])) && fetch_operation_fits(pc))
+    if (is_atom_block(C) && fetch_operation_fits(pc, true) && is_atom_block(value_of(pc[WORDS(PASSIGN_OP_SUBS) + 2])))
         *pc = PASSIGN_OP_SUBS_ATOMS;
     NEXT(WORDS(PASSIGN_OP_SUBS));
 op_ASSIGN_OP_SUBS_ATOMS:
