@@ -354,12 +354,12 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step, without t holding s[i] between them; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
-//   op_ATOMS    ASSIGN_OP_SUBS or PASSIGN_OP_SUBS, the fetch of x[i] op= e,
-//               whose operation is + - * / of the element and e: fetch,
-//               operation and element store in one step when x is an
-//               unshared sequence, i in range, the element and e AtomBlocks
-//               (and a divisor other than 0.0); anything else writes the
-//               fetch back and runs the three
+//   ASSIGN_OP_SUBS_ATOMS, PASSIGN_OP_SUBS_ATOMS
+//               the fetch of x[i] op= e whose operation is + - * / of the
+//               element and e: fetch, operation and element store in one
+//               step when x is an unshared sequence, i in range, the element
+//               and e AtomBlocks (and a divisor other than 0.0); anything
+//               else writes the fetch back and runs the three
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
