@@ -262,7 +262,7 @@ void ParseRoutine(int kind, bool isGlobal) {
     int r = ExpectDeclaredName(IsDeclarableName, MsgNameExpected);
     CheckNotRedefined(r);
     int scope = SymbolTable[r].scope;
-    if (scope == SCOPE_PREDEFINED) AddWarning(MsgBuiltinRedefined, SymbolTable[r].name);
+    if (scope == SCOPE_PREDEFINED) AddWarning(MsgBuiltinRedefined, SymbolTable[r].name_text());
     if (scope == SCOPE_PREDEFINED || scope == SCOPE_GLOBAL)
         r = ShadowSymbol(r, RoutineNameToken(kind));
 

@@ -72,7 +72,7 @@ Token UnaryThenToken() {
 // Warning 65: a function call in a short-circuited condition may be skipped.
 void WarnShortCircuitedCall(int r) {
     AddWarning(MsgMightBeShortCircuited, SourceFileNames[ActiveFileIndex - 1], FileLineNo,
-               SymbolTable[r].name);
+               SymbolTable[r].name_text());
 }
 
 // A call of function or type r, after its name.
@@ -144,9 +144,9 @@ void ExpectToken(int code) {
 
 void CheckDeclared(int s) {
     const SymbolEntry& entry = SymbolTable[s];
-    if (entry.scope == SCOPE_UNDEFINED) ReportCompileError(MsgNotDeclared, entry.name);
+    if (entry.scope == SCOPE_UNDEFINED) ReportCompileError(MsgNotDeclared, entry.name_text());
     if (entry.scope == SCOPE_MULTIPLY_DEFINED) {
-        std::string text = FormatMessage(MsgNeedQualifier, entry.name, entry.name);
+        std::string text = FormatMessage(MsgNeedQualifier, entry.name_text(), entry.name_text());
         for (auto it = DuplicateGlobals.rbegin(); it != DuplicateGlobals.rend(); ++it)
             text += "    " + SourceFileNames[SymbolTable[*it].file_index - 1] + "\n";
         ReportCompileError(text);
@@ -157,7 +157,7 @@ void ReportArgCount(int r, const char* only) {
     int count = SymbolTable[r].arg_count;
     const char* suffix = UiLanguage == 2 ? (count == 1 ? "а"_cp866 : "ов"_cp866)
                                          : (count == 1 ? "" : "s");
-    ReportCompileError(MsgArgCount, SymbolTable[r].name, only, count, suffix);
+    ReportCompileError(MsgArgCount, SymbolTable[r].name_text(), only, count, suffix);
 }
 
 void EmitInitCheck(int s, bool isRead) {

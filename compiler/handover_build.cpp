@@ -42,28 +42,68 @@ static const char* kept_string(const std::string& text) {
 
 void ReleaseHandOver() { KeptBlocks.clear(); }
 
-// Chunks of the compiler's table freed between two returns of freed pages.
-static constexpr std::size_t ReturnEveryChunks = 16;
+// Whether entry e becomes a RoutineRecord: it names a routine (which has
+// the routine elements unless it was never declared).
+static bool is_routine_entry(const SymbolEntry& e) { return e.has_name() && IsRoutineToken(e.token); }
+
+// Where the routines' code and line offsets go: one block each for all
+// routines, each routine's lists one after the other in symbol order, so that
+// no list takes room of its own beyond its words.
+struct RoutineLists {
+    ILWord* code;
+    std::int32_t* line_offsets;
+};
+
+// The routine fields of a RoutineRecord from the routine elements of e, whose
+// lists move to `lists`, which lets go of them.
+static void fill_routine(RoutineRecord& r, SymbolEntry& e, RoutineLists& lists) {
+    const std::vector<std::int32_t>& code = e.code();
+    if (!code.empty()) {
+        // {word count, IL words...}; the count is the array's own length.
+        r.code = lists.code;
+        r.code[0] = ILWord(code.size() - 1);
+        for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
+        lists.code += code.size();
+    }
+    const std::vector<std::int32_t>& line_offsets = e.line_offsets();
+    if (!line_offsets.empty()) {
+        std::memcpy(lists.line_offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
+        r.line_offsets = lists.line_offsets;
+        lists.line_offsets += line_offsets.size();
+    }
+    e.compiled.reset();
+    r.first_line = e.first_line;
+    r.temporaries = symbol_number_word(e.temps);
+    r.active_calls = 0;
+    r.parameter_count = e.arg_count;
+}
 
 // The compiler's entries are freed as their records are made, so that the
 // records and the executed code take the room of the compiler's table.
 static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
     const int n = SymbolCount();
-    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true)};
-    table.records[0] = SymbolRecord{};
-    std::size_t name_pool_size = 0;
+    std::size_t name_pool_size = 0, routines = 0, code_words = 0, offset_words = 0;
     for (int i = 1; i <= n; ++i) {
         const SymbolEntry& e = SymbolTable[std::size_t(i)];
         if (e.has_name()) name_pool_size += e.name.size() + 1;
+        if (!is_routine_entry(e)) continue;
+        ++routines;
+        if (!e.is_routine()) continue;
+        code_words += e.code().size();
+        offset_words += e.line_offsets().size();
     }
+    SymbolRecords table{n, kept_array<SymbolRecord>(std::size_t(n) + 1, true), std::int32_t(routines),
+                        kept_array<RoutineRecord>(routines, true)};
+    RoutineLists lists{kept_array<ILWord>(code_words, true), kept_array<std::int32_t>(offset_words, true)};
+    table.records[0] = SymbolRecord{};
     // The pool starts with the first name, so that its block stays reachable
     // from a record even when no entry is unnamed.
     static const char no_name[] = "<no-name>";
     char* next_name = kept_array<char>(name_pool_size);
-    std::size_t freed_chunks = 0;
+    RoutineRecord* next_routine = table.routines;
     for (int i = 1; i <= n; ++i) {
         SymbolEntry& e = SymbolTable[std::size_t(i)];
-        SymbolRecord& r = table.records[i] = SymbolRecord{};
+        SymbolRecord r{};
         r.next = symbol_number_word(e.next);
         r.mode = std::uint8_t(e.mode);
         r.scope = std::uint8_t(e.scope);
@@ -71,39 +111,24 @@ static SymbolRecords build_symbol_records(LiteralBuffer& literals) {
         if (e.has_name()) {
             r.file_number = std::uint8_t(e.file_index);
             r.token = e.token;
-            std::memcpy(next_name, e.name.c_str(), e.name.size() + 1);
+            std::memcpy(next_name, e.name.data(), e.name.size());
+            next_name[e.name.size()] = '\0';
             r.name = next_name;
             next_name += e.name.size() + 1;
         }
         if (has_encoded_value(r)) encode_value(e.value, literals);
-        if (e.is_routine() && IsRoutineToken(e.token)) {
-            const std::vector<std::int32_t>& code = e.code();
-            if (!code.empty()) {
-                // {word count, IL words...}; the count is the array's own length.
-                r.code = kept_array<ILWord>(code.size());
-                r.code[0] = ILWord(code.size() - 1);
-                for (std::size_t w = 1; w < code.size(); ++w) r.code[w] = code[w];
-            }
-            const std::vector<std::int32_t>& line_offsets = e.line_offsets();
-            if (!line_offsets.empty()) {
-                auto* offsets = kept_array<std::int32_t>(line_offsets.size());
-                std::memcpy(offsets, line_offsets.data(), line_offsets.size() * sizeof(std::int32_t));
-                r.line_offsets = offsets;
-            }
-            e.compiled.reset();
-            r.first_line = e.first_line;
-            r.temporaries = symbol_number_word(e.temps);
-            r.active_calls = 0;
-            r.parameter_count = e.arg_count;
+        SymbolRecord& slot = table.records[i] = r;
+        if (is_routine_entry(e)) {
+            RoutineRecord& routine = *next_routine++ = RoutineRecord{};
+            static_cast<SymbolRecord&>(routine) = r;
+            if (e.is_routine()) fill_routine(routine, e, lists);
+            slot.routine = &routine;
         }
         // What the compiler's table and code freed goes back to the host
-        // every few chunks, so that the records and the executed code take
-        // its place instead of adding to it.
-        freed_chunks += SymbolTable.release_below(std::size_t(i) + 1);
-        if (freed_chunks == ReturnEveryChunks) {
-            ReturnFreedPages();
-            freed_chunks = 0;
-        }
+        // with every chunk: the records and the executed code are written
+        // into blocks of their own, which take its place only once it is
+        // given back.
+        if (SymbolTable.release_below(std::size_t(i) + 1)) ReturnFreedPages();
     }
     return table;
 }
@@ -170,7 +195,7 @@ void HandOverProgram() {
     static SymbolRecords symbols;
     static LineTable lines;
     static RunSettings settings;
-    ClearNameIndex();  // no name is looked up after the last file
+    ClearNameLookup();  // no name is looked up after the last file
     symbols = build_symbol_records(literals);
     InitSymbolTable();  // what is left of the compiler's table
     ReturnFreedPages();

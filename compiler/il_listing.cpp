@@ -74,7 +74,7 @@ private:
     std::string SymbolText(int s) {
         if (s <= 0 || s > SymbolCount()) return std::to_string(s);
         const SymbolEntry& entry = SymbolTable[s];
-        if (entry.has_name()) return entry.name;
+        if (entry.has_name()) return std::string(entry.name);
         if (entry.mode == MODE_TEMPORARY) {
             auto [it, fresh] = temps_.try_emplace(s, int(temps_.size()) + 1);
             return "t" + std::to_string(it->second);

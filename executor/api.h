@@ -30,7 +30,7 @@
 // instruction that was running when the call came.
 class RoutineCall {
 public:
-    explicit RoutineCall(SymbolRecord* routine);  // every argument 0
+    explicit RoutineCall(RoutineRecord* routine);  // every argument 0
     RoutineCall(const RoutineCall&) = delete;     // the stub points into values_
     RoutineCall& operator=(const RoutineCall&) = delete;
 
@@ -91,7 +91,7 @@ public:
 
     // The routine of this activation; null when its instruction lies in no
     // routine's code (or there is no instruction).
-    SymbolRecord* routine() const { return routine_; }
+    RoutineRecord* routine() const { return routine_; }
     // The instruction running in it, or the call it waits in.
     const ILWord* instruction() const { return instruction_; }
     // The line-table index of the instruction's source line, or 0 when it
@@ -110,7 +110,7 @@ public:
 
 private:
     std::intptr_t* top_;  // the end of this activation's frame
-    SymbolRecord* routine_;
+    RoutineRecord* routine_;
     const ILWord* instruction_;
     bool called_from_outside_ = false;
 };

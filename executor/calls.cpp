@@ -51,7 +51,7 @@ void CallStack::grow() {
 
 ILWord* call_by_routine_id(ILWord* pc, bool function) {
     std::int32_t id = get_machine_integer("call_proc/call_func", value_of(pc[1]));
-    SymbolRecord* r = RoutineIds.routine(id);
+    RoutineRecord* r = RoutineIds.routine(id);
     if (!r) ReportFailure(msg::InvalidRoutineId);
     bool procedure = r->token == TK_PROC_NAME;
     if (function && procedure) ReportFailure(msg::ProcedureHasNoValue, r->name);
@@ -74,13 +74,13 @@ void check_type_result(const ILWord* pc) {
 
 // ---- routine ids -----------------------------------------------------------
 
-std::int32_t RoutineIdTable::id_of(SymbolRecord* routine) {
+std::int32_t RoutineIdTable::id_of(RoutineRecord* routine) {
     for (std::int32_t i = 0; i < count; ++i)
         if (entries[i] == routine) return i;
     if (count == capacity) {
         capacity += 20;
-        auto* grown = new SymbolRecord*[capacity];
-        if (count) std::memcpy(grown, entries, sizeof(SymbolRecord*) * std::size_t(count));
+        auto* grown = new RoutineRecord*[capacity];
+        if (count) std::memcpy(grown, entries, sizeof(RoutineRecord*) * std::size_t(count));
         delete[] entries;
         entries = grown;
     }
@@ -88,7 +88,7 @@ std::int32_t RoutineIdTable::id_of(SymbolRecord* routine) {
     return count++;
 }
 
-SymbolRecord* RoutineIdTable::routine(std::int32_t id) const {
+RoutineRecord* RoutineIdTable::routine(std::int32_t id) const {
     return std::uint32_t(id) < std::uint32_t(count) ? entries[id] : nullptr;
 }
 
@@ -103,7 +103,7 @@ static std::string trimmed(const std::string& s) {
 template <typename Wanted>
 static SymbolRecord* newest_named(std::int32_t limit, const std::string& name, Wanted wanted) {
     for (std::int32_t k = limit; k >= 1; --k) {
-        SymbolRecord* s = &Symbols.records[k];
+        SymbolRecord* s = &Symbols.symbol(k);
         if (wanted(s) && name == s->name) return s;
     }
     return nullptr;
@@ -134,7 +134,7 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
         return s;
     SymbolRecord* only = nullptr;
     for (std::int32_t k = 1; k <= limit; ++k) {
-        SymbolRecord* s = &Symbols.records[k];
+        SymbolRecord* s = &Symbols.symbol(k);
         if (s->scope == SCOPE_GLOBAL && name == s->name) {
             if (only) return nullptr;  // ambiguous
             only = s;
@@ -150,8 +150,10 @@ std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object 
     if (!is_sequence(name) || sequence_block(name)->length >= ROUTINE_NAME_LIMIT) return -1;
     if (limit > Symbols.count) limit = Symbols.count;
     SymbolRecord* found = look_up_name(current, limit, CharacterString(name), file);
-    if (!found || !IsRoutineToken(found->token) || !found->code) return -1;
-    return RoutineIds.id_of(found);
+    if (!found || !IsRoutineToken(found->token)) return -1;
+    RoutineRecord* routine = static_cast<RoutineRecord*>(found);
+    if (!routine->code) return -1;
+    return RoutineIds.id_of(routine);
 }
 
 void routine_id_instruction(const ILWord* pc) {

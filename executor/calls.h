@@ -42,7 +42,7 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // Enters routine r with argument(i) as the value of parameter i. Nothing is
 // checked here, so callers make every check before calling.
 template <typename Argument>
-[[gnu::always_inline]] inline ILWord* enter_routine(SymbolRecord* r, Argument argument, ILWord* return_address) {
+[[gnu::always_inline]] inline ILWord* enter_routine(RoutineRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
     // The top is kept in a register and stored once at the end.
@@ -87,7 +87,7 @@ template <typename Argument>
 // go of every private and temporary; an inner one gets the caller's saved
 // words back. Only an inner activation's frame holds saved words, so where
 // the frame starts follows from the saved size without reading the depth word.
-[[gnu::always_inline]] inline ILWord* leave_routine(SymbolRecord* r) {
+[[gnu::always_inline]] inline ILWord* leave_routine(RoutineRecord* r) {
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
     ILWord* return_address = reinterpret_cast<ILWord*>(top[1]);
@@ -111,7 +111,7 @@ template <typename Argument>
 // past them. An argument is an integer when adding 2^30 leaves the top bit
 // clear, so the arguments are tested all at once as they are copied.
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
-    SymbolRecord* r = record(pc[1]);
+    RoutineRecord* r = routine_record(pc[1]);
     const ILWord* arguments = pc + 2;
     std::uint32_t biased = 0;
     ILWord* code = enter_routine(
@@ -127,7 +127,7 @@ template <typename Argument>
 }
 
 // RETURNP r
-[[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(record(pc[1])); }
+[[gnu::always_inline]] inline ILWord* return_from_procedure(ILWord* pc) { return leave_routine(routine_record(pc[1])); }
 
 // RETURNF r v: `result` receives v with a reference of its own, which the
 // caller stores in the call's target, the word before the return address.
@@ -135,5 +135,5 @@ template <typename Argument>
     // The result may be one of the privates released on the way out.
     result = value_of(pc[2]);
     add_reference(result);
-    return leave_routine(record(pc[1]));
+    return leave_routine(routine_record(pc[1]));
 }

@@ -830,7 +830,7 @@ op_FOR:
 op_FOR_I: {
     // FOR inc limit init sub var exit; the loop's ENDFOR ends at exit.
     object inc = A, limit = B, init = C;
-    SymbolRecord* sub = record(pc[4]);
+    RoutineRecord* sub = routine_record(pc[4]);
     ILWord* exit = jump_target(pc[6]);
     add_reference(init);
     store(pc[5], init);
@@ -1051,12 +1051,9 @@ op_ABORT: {
 #undef WORDS
 }
 
-SymbolRecord* routine_containing(const ILWord* instruction) {
-    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& r = Symbols.records[k];
-        if (IsRoutineToken(r.token) && r.code && instruction >= r.code && instruction < r.code + r.code[-1])
-            return &r;
-    }
+RoutineRecord* routine_containing(const ILWord* instruction) {
+    for (RoutineRecord& r : Symbols.routine_records())
+        if (r.code && instruction >= r.code && instruction < r.code + r.code[-1]) return &r;
     return nullptr;
 }
 

@@ -17,7 +17,7 @@
 // for the run: VLDIR or the data directory, and the directory part of file 1.
 
 extern SymbolRecords Symbols;         // all records, 1-based
-extern SymbolRecord* TopLevelRecord;  // `_toplevel_`
+extern RoutineRecord* TopLevelRecord;  // `_toplevel_`
 extern LineTable Lines;               // the executor's line table
 extern RunSettings Settings;          // as handed over; max_frame_size checked against the records
 extern const char* CrashFileName;     // the report file: "vn.err" from start-up
@@ -86,16 +86,16 @@ inline constexpr std::size_t INITIAL_CALL_STACK_WORDS = 200;
 
 // Routine ids: an id is the index of the routine's record in this table.
 struct RoutineIdTable {
-    SymbolRecord** entries = nullptr;
+    RoutineRecord** entries = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;  // starts at 20, grows by 20
 
     // The routine's id, appending it when it has none yet.
-    std::int32_t id_of(SymbolRecord* routine);
+    std::int32_t id_of(RoutineRecord* routine);
     // The routine with this id, or null when the id was never handed out.
-    SymbolRecord* routine(std::int32_t id) const;
+    RoutineRecord* routine(std::int32_t id) const;
 };
 extern RoutineIdTable RoutineIds;
 
 // The routine whose code holds `instruction`, or null (used by reports).
-SymbolRecord* routine_containing(const ILWord* instruction);
+RoutineRecord* routine_containing(const ILWord* instruction);

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool contains(const SymbolRecord* routine, const ILWord* instruction) {
+bool contains(const RoutineRecord* routine, const ILWord* instruction) {
     return instruction >= routine->code && instruction < routine->code + routine->code[-1];
 }
 
@@ -17,7 +17,7 @@ FrameCursor::FrameCursor()
       instruction_(CurrentInstruction) {}
 
 std::int32_t FrameCursor::line() const {
-    const SymbolRecord* r = routine_;
+    const RoutineRecord* r = routine_;
     if (!r || !r->code || !r->line_offsets || instruction_ < r->code) return 0;
     std::intptr_t offset = instruction_ - r->code;
     std::int32_t found = -1;
@@ -44,7 +44,7 @@ bool FrameCursor::step_out() {
     std::intptr_t* frame = stack.base + top_[-2];
     if (frame >= top_ || frame < stack.base) return false;
     top_ = frame;
-    SymbolRecord* leaving = routine_;
+    RoutineRecord* leaving = routine_;
     if (leaving->active_calls > 1) {
         const std::intptr_t* saved = top_;
         for (SymbolRecord& p : privates()) symbol_value(p) = object(*saved++);

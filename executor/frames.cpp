@@ -80,7 +80,7 @@ static_assert(UsesFitLayouts());
 // a result unless it is a procedure), n for a Counted form.
 std::int32_t lead_count(const ILWord* code, const Instruction& in) {
     if (in.form() == LayoutForm::Counted) return std::int32_t(code[in.at + 1]);
-    const SymbolRecord* r = record(code[in.at + 1]);
+    const RoutineRecord* r = routine_record(code[in.at + 1]);
     return r->parameter_count + (r->token != TK_PROC_NAME);
 }
 
@@ -94,15 +94,17 @@ std::int32_t lead_count(const ILWord* code, const Instruction& in) {
 // of its operands is not known (a jump among them), or after a bounded number
 // of steps, every temporary still undecided counts as needed. So does every temporary of a
 // routine too large to follow this way.
-std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporaries,
+std::vector<bool> needed_after_calls(const RoutineRecord& r, std::size_t temporaries,
                                      const std::vector<std::int32_t>& slot) {
     constexpr int MAX_STEPS = 64;
     constexpr std::size_t MAX_WORK = std::size_t(1) << 26;
     std::vector<bool> needed(temporaries, false);
     const ILWord* code = r.code;  // the count word sits before the first instruction
     if (temporaries * std::size_t(code[-1]) > MAX_WORK) return std::vector<bool>(temporaries, true);
+    // A routine's record lies outside the symbols' array, and is no temporary.
     auto index_of = [&](ILWord operand) {
-        return operand ? slot[std::size_t(record(operand) - Symbols.records)] : -1;
+        if (!operand || IsRoutineToken(record(operand)->token)) return -1;
+        return slot[std::size_t(record(operand) - Symbols.records)];
     };
     // decided[t] == site: temporary t has its verdict for the current site.
     std::vector<std::size_t> decided(temporaries, 0);
@@ -141,7 +143,7 @@ std::vector<bool> needed_after_calls(const SymbolRecord& r, std::size_t temporar
             // result when it returns; what it does to the other temporaries
             // is that call's own site, so the line goes on past it.
             if (in.op == PROC) {
-                const SymbolRecord* callee = record(code[in.at + 1]);
+                const RoutineRecord* callee = routine_record(code[in.at + 1]);
                 for (std::int32_t k = 0; k < callee->parameter_count; ++k)
                     decide(index_of(code[in.at + 2 + k]), true);
                 if (callee->token != TK_PROC_NAME) decide(index_of(code[in.at + in.length() - 1]), false);
@@ -176,7 +178,7 @@ std::size_t private_count(const SymbolRecord& r) {
 
 // Calls visit(word) for every S operand word of routine r's code.
 template <typename Visit>
-void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
+void for_each_symbol_operand(RoutineRecord& r, Visit visit) {
     ILWord* code = r.code;
     auto lead = [code](const Instruction& in) { return lead_count(code, in); };
     WalkInstructions(code, 0, std::int32_t(code[-1]), lead, [&](const Instruction& in) {
@@ -192,7 +194,7 @@ void for_each_symbol_operand(SymbolRecord& r, Visit visit) {
 
 // The words of the INTEGER_CHECKs of parameters routine r's code starts
 // with, at most 252, while its operands name records.
-std::int32_t leading_parameter_checks(const SymbolRecord& r) {
+std::int32_t leading_parameter_checks(const RoutineRecord& r) {
     const ILWord* code = r.code;
     const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
@@ -224,9 +226,9 @@ void build_frames() {
     // back: operands name records again and each word's value returns to its
     // record while the new frames are made.
     if (FrameWordCount) {
-        for (std::int32_t k = 1; k <= Symbols.count; ++k)
-            if (routine_has_code(Symbols.records[k]))
-                for_each_symbol_operand(Symbols.records[k], [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+        for (RoutineRecord& r : Symbols.routine_records())
+            if (routine_has_code(r))
+                for_each_symbol_operand(r, [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
         for (std::size_t i = 1; i < FrameWordCount; ++i)
             if (SymbolRecord* s = FrameOwners[i]) {
                 s->value = FrameWords[i];
@@ -234,8 +236,7 @@ void build_frames() {
             }
     }
     std::size_t total = 1;
-    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& r = Symbols.records[k];
+    for (RoutineRecord& r : Symbols.routine_records()) {
         if (!routine_has_code(r)) continue;
         // The call length first: following code steps over calls of r.
         r.call_words = ProcInstructionLength(r.parameter_count, r.token != TK_PROC_NAME);
@@ -250,8 +251,7 @@ void build_frames() {
     FrameOwners.push_back(nullptr);
     // The index of each record among the temporaries of the routine at hand.
     std::vector<std::int32_t> slot(std::size_t(Symbols.count) + 1, -1);
-    for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& r = Symbols.records[k];
+    for (RoutineRecord& r : Symbols.routine_records()) {
         if (!routine_has_code(r)) continue;
         std::vector<SymbolRecord*> own;
         for (SymbolRecord* t = r.temporaries; t; t = t->next) {
@@ -278,7 +278,7 @@ void build_frames() {
     if (TopLevelRecord) prepare_routine_code(*TopLevelRecord);
 }
 
-void prepare_routine_code(SymbolRecord& r) {
+void prepare_routine_code(RoutineRecord& r) {
     r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
     for_each_symbol_operand(r, [](ILWord& w) {
         if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);

@@ -130,11 +130,16 @@ static bool store_follows(const ILWord* p, std::int32_t i, std::int32_t distance
     return std::find(std::begin(stores), std::end(stores), p[i + distance]) != std::end(stores);
 }
 
-// Checks of plain-number operands and of the words that run-time rewrites touch.
+// Whether a converted S operand is the address of a routine's record.
+static bool names_routine(ILWord operand) { return operand && IsRoutineToken(record(operand)->token); }
+
+// Checks of plain-number operands, of the operands read as routines' records
+// and of the words that run-time rewrites touch.
 static void check_operands(const ILWord* p, std::int32_t i) {
     ILWord op = p[i];
     bool sound = true;
     if (op == STARTLINE) sound = p[i + 1] >= 1 && p[i + 1] <= Lines.count;
+    else if (op == RETURNP || op == RETURNF) sound = names_routine(p[i + 1]);
     else if (op == ASSIGN_OP_SUBS || op == PASSIGN_OP_SUBS)
         sound = store_follows(p, i, OP_ASSIGN_SUBS_STORE, OpAssignSubsStores);
     else if (op == ASSIGN_OP_SLICE || op == PASSIGN_OP_SLICE)
@@ -142,7 +147,7 @@ static void check_operands(const ILWord* p, std::int32_t i) {
     else if (op == FOR || op == FOR_I) {
         // FOR rewrites the opcode of the ENDFOR that ends at its exit target.
         const ILWord* exit = reinterpret_cast<const ILWord*>(p[i + 6]);
-        sound = exit - p > ENDFOR_WORDS && IsEndFor(exit[-ENDFOR_WORDS]);
+        sound = exit - p > ENDFOR_WORDS && IsEndFor(exit[-ENDFOR_WORDS]) && names_routine(p[i + 4]);
     }
     if (!sound) bad_il(i, op, p[0]);
 }
@@ -162,7 +167,7 @@ void convert_code(ILWord* p) {
     };
     auto symbol = [&](std::int32_t i, std::int32_t at) {
         ILWord k = symbol_number(i, at);
-        p[at] = k ? reinterpret_cast<ILWord>(&Symbols.records[k]) : 0;
+        p[at] = k ? reinterpret_cast<ILWord>(&Symbols.symbol(std::int32_t(k))) : 0;
     };
     // Jump targets are checked against the instruction starts once all are
     // known: a target inside an instruction would run its operands as code.
@@ -183,8 +188,10 @@ void convert_code(ILWord* p) {
         const std::int32_t i = in.at;
         if (in.form() == LayoutForm::Proc) {
             const ILWord k = symbol_number(i, i + 1);
-            const SymbolRecord* r = k ? &Symbols.records[k] : nullptr;
-            if (!r || !IsRoutineToken(r->token) || !r->code) bad_il(i, in.op, len);
+            const SymbolRecord* s = k ? &Symbols.symbol(std::int32_t(k)) : nullptr;
+            if (!s || !IsRoutineToken(s->token)) bad_il(i, in.op, len);
+            const RoutineRecord* r = static_cast<const RoutineRecord*>(s);
+            if (!r->code) bad_il(i, in.op, len);
             return r->parameter_count + (r->token != TK_PROC_NAME);
         }
         number(i, i + 1);
@@ -223,7 +230,7 @@ void convert_code(ILWord* p) {
 // ---- backend -----------------------------------------------------------------
 
 SymbolRecords Symbols;
-SymbolRecord* TopLevelRecord = nullptr;
+RoutineRecord* TopLevelRecord = nullptr;
 LineTable Lines;
 RunSettings Settings;
 const char* CrashFileName = "vn.err";
@@ -235,21 +242,20 @@ int MessageLanguageIndex = 0;
 static void convert_records(const std::uint8_t* encodings) {
     auto address_of = [](SymbolRecord* number) {
         std::intptr_t k = reinterpret_cast<std::intptr_t>(number);
-        return k ? &Symbols.records[k] : nullptr;
+        return k ? &Symbols.symbol(std::int32_t(k)) : nullptr;
     };
     for (std::int32_t k = 1; k <= Symbols.count; ++k) {
-        SymbolRecord& s = Symbols.records[k];
+        SymbolRecord& s = Symbols.symbol(k);
         s.next = address_of(s.next);
         if (has_encoded_value(s)) s.value = decode_value(encodings);
-        if (s.mode == MODE_NORMAL) {
-            s.value = NO_VALUE;
-            if (routine_has_code(s)) {
-                convert_code(s.code);
-                ++s.code;  // past the count word
-                s.temporaries = address_of(s.temporaries);
-                if (std::strcmp(s.name, "_toplevel_") == 0) TopLevelRecord = &s;
-            }
-        }
+        if (s.mode == MODE_NORMAL) s.value = NO_VALUE;
+    }
+    for (RoutineRecord& r : Symbols.routine_records()) {
+        if (r.mode != MODE_NORMAL || !routine_has_code(r)) continue;
+        convert_code(r.code);
+        ++r.code;  // past the count word
+        r.temporaries = address_of(r.temporaries);
+        if (std::strcmp(r.name, "_toplevel_") == 0) TopLevelRecord = &r;
     }
 }
 
@@ -258,8 +264,8 @@ static void convert_records(const std::uint8_t* encodings) {
 // cannot let a frame run past the end of the stack.
 static std::int32_t largest_frame_size() {
     std::int32_t largest = Settings.max_frame_size < 1 ? 1 : Settings.max_frame_size;
-    for (std::int32_t k = 1; k <= Symbols.count; ++k)
-        if (routine_has_code(Symbols.records[k])) largest = std::max(largest, Symbols.records[k].frame_size);
+    for (const RoutineRecord& r : Symbols.routine_records())
+        if (routine_has_code(r)) largest = std::max(largest, r.frame_size);
     return largest;
 }
 

@@ -16,4 +16,4 @@ void build_frames();
 // Turns the S operands of routine r's code that name its privates and
 // temporaries into the addresses of their words and counts the INTEGER_CHECKs
 // of parameters the code starts with; entering r calls it the first time.
-void prepare_routine_code(SymbolRecord& r);
+void prepare_routine_code(RoutineRecord& r);

@@ -6,8 +6,12 @@
 
 #include "executor/executor.h"
 
-// The record of an S operand that names a routine (never a frame word).
+// The record of an S operand that is a record's address: one naming a routine
+// or a symbol outside every frame, or any before its routine's code is
+// prepared (never a frame word).
 inline SymbolRecord* record(ILWord w) { return reinterpret_cast<SymbolRecord*>(w); }
+// The record of an S operand that names a routine.
+inline RoutineRecord* routine_record(ILWord w) { return static_cast<RoutineRecord*>(record(w)); }
 // The record of any S operand, for the paths that report on a variable.
 inline SymbolRecord* symbol_of(ILWord w) {
     const std::uintptr_t i = (std::uintptr_t(w) - reinterpret_cast<std::uintptr_t>(FrameValues)) / sizeof(object);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "frontend/symbol_kinds.h"
@@ -26,48 +27,63 @@
 // symbol record or of another IL word.
 using ILWord = std::intptr_t;
 
-// The executor's fixed-size form of a symbol. Records 1..n of one array
-// correspond one to one to the compiler's symbol numbers; an S operand of the
-// executed IL is the address of the symbol's value word, so that reading it is
-// one load: for a routine's privates and temporaries a word of its frame in
-// FrameValues (from the routine's first entry on), for every other symbol its
-// record, where `value` comes first.
+// The executor's form of a symbol. Records 1..n of one array correspond one
+// to one to the compiler's symbol numbers; an S operand of the executed IL is
+// the address of the symbol's value word, so that reading it is one load: for
+// a routine's privates and temporaries a word of its frame in FrameValues
+// (from the routine's first entry on), for every other symbol its record,
+// where `value` comes first.
+//
+// A program has about one symbol for every two lines and one routine for
+// every twenty or more, so a record holds only what every symbol has; a
+// routine's record is a RoutineRecord, which adds its own fields, kept in an
+// array of its own. The slot of a routine in the symbols' array holds a copy
+// of the SymbolRecord its record starts with, `routine` in place of `next`:
+// SymbolRecords::symbol gives the routine's record itself.
 //
 // Before `backend`, `next` and `temporaries` hold symbol numbers (see
 // `symbol_number_word`) and `code` addresses {word count, IL words...}; the
 // records that `has_encoded_value` picks take their values from the
 // LiteralBuffer's encodings, one each in record order. `backend` turns them
 // into record addresses, the first instruction and the decoded values.
+struct RoutineRecord;
 struct SymbolRecord {
     object value;                 // NO_VALUE for normal symbols until assigned; temporaries 0
     std::uint8_t mode;            // 1 normal, 2 constant, 3 temporary
     std::uint8_t scope;           // 2..10 as in the symbol table
     std::uint8_t file_number;     // declaring file (named entries only)
-    std::uint8_t checked_words;   // routines: 0 until the code is prepared at the first entry
-                                  // (executor/frames.cpp), then 1 + the words of the INTEGER_CHECKs of
-                                  // parameters it starts with (at most 252 words counted)
-    SymbolRecord* next;           // next symbol of the chain, or null
+    union {
+        SymbolRecord* next;       // next symbol of the chain, or null
+        RoutineRecord* routine;   // in the symbols' array, the slot of a routine: the routine's record
+    };
     const char* name;             // NUL-terminated; "<no-name>" for unnamed entries
     std::int32_t token;           // 27, 501, 504, 523, -100, ...
-    std::int32_t first_line;      // routines: line-table index of the first line
-    ILWord* code;                 // routines: the first instruction
-    const std::int32_t* line_offsets;  // routines: IL words before each line's code, -1 none, -2 ends
-    SymbolRecord* temporaries;    // routines: first temporary, or null
-    std::int32_t active_calls;    // routines: activations now running (calls.cpp)
-    std::int32_t parameter_count; // routines
-    object* frame;                // routines, after backend: the value words of the privates along the
-                                  // chain, then of the temporaries, those a recursive call saves first
-    std::int32_t frame_size;      // routines, after backend: words of `frame`
-    std::int32_t saved_size;      // routines, after backend: the leading words a recursive call saves
-    std::int32_t call_words;      // routines, after backend: length of a PROC calling it
     std::int32_t frame_slot;      // privates and temporaries, after backend: index of the value word in
                                   // FrameValues (executor/frames.cpp); 0 for others, whose value word is `value`
+};
+
+// The record of a symbol whose token is a routine's (IsRoutineToken).
+struct RoutineRecord : SymbolRecord {
+    std::uint8_t checked_words;   // 0 until the code is prepared at the first entry (executor/frames.cpp),
+                                  // then 1 + the words of the INTEGER_CHECKs of parameters it starts with
+                                  // (at most 252 words counted)
+    std::int32_t first_line;      // line-table index of the first line
+    ILWord* code;                 // the first instruction, or null
+    const std::int32_t* line_offsets;  // IL words before each line's code, -1 none, -2 ends
+    SymbolRecord* temporaries;    // first temporary, or null
+    std::int32_t active_calls;    // activations now running (calls.cpp)
+    std::int32_t parameter_count;
+    object* frame;                // after backend: the value words of the privates along the chain, then
+                                  // of the temporaries, those a recursive call saves first
+    std::int32_t frame_size;      // after backend: words of `frame`
+    std::int32_t saved_size;      // after backend: the leading words a recursive call saves
+    std::int32_t call_words;      // after backend: length of a PROC calling it
 };
 
 // The private chain of a routine: its parameters, then its other privates and
 // loop variables, up to the first record of a wider scope.
 inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
-inline bool routine_has_code(const SymbolRecord& s) { return IsRoutineToken(s.token) && s.code; }
+inline bool routine_has_code(const RoutineRecord& r) { return r.code; }
 // Literals (constants without a name, so without a token) and namespaces
 // have their values in the LiteralBuffer.
 inline bool has_encoded_value(const SymbolRecord& s) {
@@ -79,10 +95,22 @@ inline SymbolRecord* symbol_number_word(std::int32_t k) {
     return reinterpret_cast<SymbolRecord*>(static_cast<std::intptr_t>(k));
 }
 
-// The symbol records: count n, then records[1..n] (records[0] is unused).
+// The symbol records: count n, then records[1..n] (records[0] is unused),
+// and the records of the routines among them, routines[0..routine_count) in
+// symbol order.
 struct SymbolRecords {
     std::int32_t count = 0;
     SymbolRecord* records = nullptr;
+    std::int32_t routine_count = 0;
+    RoutineRecord* routines = nullptr;
+
+    // The record of symbol k, 1 <= k <= count: its slot, or the routine's
+    // record the slot of a routine leads to.
+    SymbolRecord& symbol(std::int32_t k) const {
+        SymbolRecord& s = records[k];
+        return IsRoutineToken(s.token) ? *s.routine : s;
+    }
+    std::span<RoutineRecord> routine_records() const { return {routines, std::size_t(routine_count)}; }
 };
 
 // Option bits of a line.

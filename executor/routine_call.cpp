@@ -5,7 +5,7 @@
 #include "executor/opcodes.h"
 #include "objects/object.h"
 
-RoutineCall::RoutineCall(SymbolRecord* r) : values_(std::size_t(r->parameter_count) + 1) {
+RoutineCall::RoutineCall(RoutineRecord* r) : values_(std::size_t(r->parameter_count) + 1) {
     for (SymbolRecord& v : values_) {
         v.value = 0;
         v.mode = MODE_TEMPORARY;

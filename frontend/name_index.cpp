@@ -18,19 +18,22 @@ std::vector<std::unique_ptr<char[]>> TextBlocks;
 char* TextNext = nullptr;       // where the next name's bytes go
 std::size_t TextBlockFree = 0;  // bytes left after TextNext
 
+// A NUL after each name lets a view of it be passed on as a C string.
 std::string_view KeepText(std::string_view name) {
     if (name.empty()) return {};
-    if (name.size() > TextBlockFree) {
+    const std::size_t kept = name.size() + 1;
+    if (kept > TextBlockFree) {
         // A name longer than a block gets a block of its own size.
-        const std::size_t size = name.size() > TextBlockSize ? name.size() : TextBlockSize;
+        const std::size_t size = kept > TextBlockSize ? kept : TextBlockSize;
         TextBlocks.push_back(std::make_unique<char[]>(size));
         TextNext = TextBlocks.back().get();
         TextBlockFree = size;
     }
     char* at = TextNext;
     std::memcpy(at, name.data(), name.size());
-    TextNext += name.size();
-    TextBlockFree -= name.size();
+    at[name.size()] = '\0';
+    TextNext += kept;
+    TextBlockFree -= kept;
     return {at, name.size()};
 }
 
@@ -76,9 +79,13 @@ int AddName(std::string_view name) {
 
 IndexedName& IndexedNameAt(int n) { return Names[std::size_t(n)]; }
 
-void ClearNameIndex() {
+void ClearNameLookup() {
     std::vector<IndexedName>(1).swap(Names);
     std::vector<int>().swap(Slots);
+}
+
+void ClearNameIndex() {
+    ClearNameLookup();
     std::vector<std::unique_ptr<char[]>>().swap(TextBlocks);
     TextNext = nullptr;
     TextBlockFree = 0;

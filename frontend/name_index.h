@@ -10,7 +10,7 @@
 #include <string_view>
 
 struct IndexedName {
-    std::string_view text;  // the index's own copy of the name's bytes
+    std::string_view text;  // the index's own copy of the name's bytes, followed by a NUL
     std::uint32_t key;      // digest of every byte of `text`
     int first;              // first symbol of the chain with this name, 0 = none
 };
@@ -22,3 +22,6 @@ int AddName(std::string_view name);
 IndexedName& IndexedNameAt(int n);
 // Forgets every name and gives the index's room back.
 void ClearNameIndex();
+// Gives back the room of finding names, keeping their bytes, which the
+// symbol entries' names are views of, until ClearNameIndex.
+void ClearNameLookup();

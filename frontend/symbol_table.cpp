@@ -108,13 +108,13 @@ int AppendNameEntry(std::string_view name, int name_number, int var_no, int scop
     e.mode = MODE_NORMAL;
     e.scope = scope;
     e.file_index = std::int16_t(ActiveFileIndex);
-    e.name = name;
     e.token = token;
     e.hash = std::int16_t(NameHash(name));
     e.var_no = var_no;
     e.init_level = -1;
     e.type = type;
-    e.name_number = name_number != 0 ? name_number : AddName(e.name);
+    e.name_number = name_number != 0 ? name_number : AddName(name);
+    e.name = IndexedNameAt(e.name_number).text;
     const int s = SymbolCount();
     if (LastSymbol != 0) Entry(LastSymbol).next = s;
     LastSymbol = s;
@@ -199,7 +199,7 @@ void UnhashSymbol(int s) {
 void CheckNotRedefined(int s) {
     const SymbolEntry& e = Entry(s);
     if (e.scope == SCOPE_UNDEFINED || e.scope == SCOPE_MULTIPLY_DEFINED || e.scope == SCOPE_PREDEFINED) return;
-    if (e.file_index == ActiveFileIndex) ReportCompileError(MsgRedefine, e.name);
+    if (e.file_index == ActiveFileIndex) ReportCompileError(MsgRedefine, e.name_text());
 }
 
 int DeclareNamespace(int s) {
@@ -360,11 +360,12 @@ void CheckUnusedSymbol(int s) {
             : std::string();
     if (file_local) {
         const int kind = local_constant ? MsgLocalConstant : MsgLocalVariable;
-        AddWarning(MsgUnusedInFile, MessageText(kind), e.name, file_name, MessageText(problem));
+        AddWarning(MsgUnusedInFile, MessageText(kind), e.name_text(), file_name, MessageText(problem));
     } else {
         const SymbolEntry& routine = Entry(CurrentRoutine);
         const int kind = e.var_no >= routine.arg_count ? MsgPrivateVariable : MsgParameter;
-        AddWarning(MsgUnusedInRoutine, MessageText(kind), e.name, routine.name, file_name, MessageText(problem));
+        AddWarning(MsgUnusedInRoutine, MessageText(kind), e.name_text(), routine.name_text(), file_name,
+                   MessageText(problem));
     }
 }
 

@@ -76,11 +76,13 @@ struct SymbolEntry {
     int effects;          // 21: side-effect mask
     int name_number;      // name entries: the number of `name` in the name index
 
-    std::string name;     // 7: the name's bytes (empty in 5-element entries)
+    std::string_view name;  // 7: the name's bytes, the name index's own copy (empty in 5-element entries)
     std::unique_ptr<RoutineCode> compiled;  // 15, 16: null = no code yet
 
     bool is_routine() const { return length == ROUTINE_ENTRY_LENGTH; }
     bool has_name() const { return length >= NAME_ENTRY_LENGTH; }
+    // The name as a C string, for messages: the index keeps a NUL after it.
+    const char* name_text() const { return name.empty() ? "" : name.data(); }
     // The routine's code and line offsets; empty when it has none.
     const std::vector<std::int32_t>& code() const { return compiled ? compiled->code : NoCode; }
     const std::vector<std::int32_t>& line_offsets() const { return compiled ? compiled->line_offsets : NoCode; }

@@ -21,9 +21,12 @@ char* object_region_base = nullptr;
 // a sequence grown step by step then leaves each old block's range unused
 // for the larger blocks after it, and append ran out at a sixth of the
 // region. Without it freed ranges are joined (the hook declines to give
-// them back, so they stay the arena's) and used again.
+// them back, so they stay the arena's) and used again. One automatic arena
+// instead of four for every processor: the interpreter allocates from one
+// thread, and the arenas' table and metadata were a quarter of a megabyte of
+// every run.
 extern "C" {
-const char* malloc_conf = "retain:false";
+const char* malloc_conf = "retain:false,narenas:1";
 }
 
 namespace {

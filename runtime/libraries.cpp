@@ -225,7 +225,7 @@ object CallCRoutine(object number, object arguments, bool wants_value) {
 
 // One call-back entry point; entries live until the process ends.
 struct CallBackEntry {
-    explicit CallBackEntry(SymbolRecord* r) : routine(r), thread(std::this_thread::get_id()) {}
+    explicit CallBackEntry(RoutineRecord* r) : routine(r), thread(std::this_thread::get_id()) {}
     RoutineCall routine;
     std::thread::id thread;  // the interpreter's
 };
@@ -329,7 +329,7 @@ object machine_call_back(object argument) {
         cdecl = true;
         id = elements(s)[2];
     }
-    SymbolRecord* r = RoutineIds.routine(MachineInteger(id));
+    RoutineRecord* r = RoutineIds.routine(MachineInteger(id));
     if (!r) ReportFailure(msg::CallBackBadId);
     if (r->token == TK_PROC_NAME) ReportFailure(msg::CallBackProcedure);
     if (!cdecl && r->parameter_count > STANDARD_CALL_BACK_PARAMETERS) ReportFailure(msg::CallBackTooMany);

@@ -111,7 +111,7 @@ void CheckRoutineIL(int r) {
     const std::vector<std::int32_t>& code = SymbolTable[r].code();
     const int len = int(code.size()) - 1;
     auto fail = [&](int at, const char* what) {
-        Finding("bad IL in " + SymbolTable[r].name + " at word " + std::to_string(at) + ": " + what);
+        Finding("bad IL in " + std::string(SymbolTable[r].name) + " at word " + std::to_string(at) + ": " + what);
     };
     if (len < 0 || code[0] != len) fail(0, "count word");
     std::vector<bool> starts(std::size_t(len) + 1, false);

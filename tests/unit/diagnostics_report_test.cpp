@@ -168,7 +168,7 @@ TEST_F(Report, AFaultWhileTheReportIsWrittenEndsTheProcess) {
         use_report_file();
         InstallMachineExceptionHandlers();
         const int top = m.routine("_toplevel_", TK_PROC_NAME, {}, {"broken"});
-        TopLevelRecord = &m.record(top);
+        TopLevelRecord = &m.routine_record(top);
         auto* unmapped = reinterpret_cast<const SequenceBlock*>(object_region_base + object_region_size() - 4096);
         m.at(top + 1) = make_sequence(unmapped);
         int zero = m.constant("0"), t = m.variable("t");

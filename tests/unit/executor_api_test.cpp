@@ -25,7 +25,7 @@ TEST(RoutineCall, CallsAFunctionAndRestoresTheRunningInstruction) {
     int t = m.routine_temporary(add);
     m.define(add, {PLUS, a, b, t, RETURNF, add, t});
     m.run({});
-    RoutineCall call(&m.record(add));
+    RoutineCall call(&m.routine_record(add));
     ILWord running[] = {NOP2, 0};
     CurrentInstruction = running;
     const std::intptr_t depth = call_depth();
@@ -36,7 +36,7 @@ TEST(RoutineCall, CallsAFunctionAndRestoresTheRunningInstruction) {
         EXPECT_EQ(CurrentInstruction, running);
         EXPECT_EQ(call_depth(), depth);
     }
-    EXPECT_EQ(m.record(add).active_calls, 0);
+    EXPECT_EQ(m.routine_record(add).active_calls, 0);
 }
 
 // down(n) keeps n in k and calls down(n - 1) until n is 0, where it stops in
@@ -59,26 +59,26 @@ TEST(FrameCursor, StepsOutThroughRecursionWithEachActivationsPrivates) {
     // The word after the call is not the run's closing CALL_BACK_RETURN,
     // which would make the call look like one from outside.
     m.run({PROC, down, three, NOP2, 0});
-    const ILWord* stop = m.record(down).code + 7;
+    const ILWord* stop = m.routine_record(down).code + 7;
     CurrentInstruction = const_cast<ILWord*>(stop);
 
     FrameCursor frame;
-    EXPECT_EQ(frame.routine(), &m.record(down));
+    EXPECT_EQ(frame.routine(), &m.routine_record(down));
     EXPECT_EQ(frame.instruction(), stop);
     EXPECT_EQ(frame.line(), 1);
     EXPECT_EQ(shown_privates(frame), (std::vector<std::string>{"0", "0"}));
     for (const char* level : {"1", "2", "3"}) {
         ASSERT_TRUE(frame.step_out());
         EXPECT_FALSE(frame.called_from_outside());
-        EXPECT_EQ(frame.routine(), &m.record(down));
-        EXPECT_EQ(frame.instruction(), m.record(down).code + 16);  // the last word of the PROC at 15
+        EXPECT_EQ(frame.routine(), &m.routine_record(down));
+        EXPECT_EQ(frame.instruction(), m.routine_record(down).code + 16);  // the last word of the PROC at 15
         EXPECT_EQ(shown_privates(frame), (std::vector<std::string>{level, level}));
     }
     ASSERT_TRUE(frame.step_out());
     EXPECT_EQ(frame.routine(), TopLevelRecord);
     EXPECT_EQ(frame.line(), 1);
     EXPECT_FALSE(frame.step_out());
-    EXPECT_EQ(m.record(down).active_calls, 0);
+    EXPECT_EQ(m.routine_record(down).active_calls, 0);
 }
 
 TEST(FrameCursor, NoInstructionMeansNoRoutine) {

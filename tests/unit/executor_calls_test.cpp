@@ -54,7 +54,7 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
     EXPECT_EQ(m.shown(result), "45150");
     EXPECT_GT(ExecutorCallStack.capacity, INITIAL_CALL_STACK_WORDS);
     EXPECT_EQ(ExecutorCallStack.depth(), 2);
-    EXPECT_EQ(m.record(sum).active_calls, 0);
+    EXPECT_EQ(m.routine_record(sum).active_calls, 0);
     for (int k : {n, kept, t, r}) EXPECT_EQ(m.at(k), NO_VALUE) << m.record(k).name;
 }
 
@@ -64,7 +64,7 @@ TEST(Calls, RecursionSavesAndRestoresPrivates) {
 // as needed.
 // Function f(n) with five temporaries: f, n and the temporaries in order.
 // The record owning each word of r's frame.
-static std::vector<const SymbolRecord*> FrameOwners(const SymbolRecord& r) {
+static std::vector<const SymbolRecord*> FrameOwners(const RoutineRecord& r) {
     const SymbolRecord* const* first = FrameRecords + (r.frame - FrameValues);
     return {first, first + r.frame_size};
 }
@@ -90,7 +90,7 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
         RETURNF, f, far,         // 23
     });
     m.run({});
-    const SymbolRecord& r = m.record(f);
+    const RoutineRecord& r = m.routine_record(f);
     ASSERT_EQ(r.frame_size, 6);
     ASSERT_EQ(r.saved_size, 3);
     const auto owners = FrameOwners(r);
@@ -120,7 +120,7 @@ TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     });
     m.run({PROC, f, five, result});
     EXPECT_EQ(m.shown(result), "32");
-    const SymbolRecord& r = m.record(f);
+    const RoutineRecord& r = m.routine_record(f);
     ASSERT_EQ(r.frame_size, 6);
     ASSERT_EQ(r.saved_size, 2);
     const auto owners = FrameOwners(r);
@@ -166,8 +166,8 @@ struct CallByIdFixture {
     CallByIdFixture() {
         m.define(p, {ASSIGN, p + 1, got, RETURNP, p});
         m.define(f, {PLUS, f + 1, f + 1, result, RETURNF, f, result});
-        RoutineIds.id_of(&m.record(p));
-        RoutineIds.id_of(&m.record(f));
+        RoutineIds.id_of(&m.routine_record(p));
+        RoutineIds.id_of(&m.routine_record(f));
     }
     void call(bool function, const char* id_text, const char* args_text) {
         m.at(id) = value(id_text);
@@ -195,7 +195,7 @@ TEST(Calls, CallsByRoutineIdAreChecked) {
     EXPECT_RUN_FAILS(c.call(false, "1", "{1}"), "the value returned by f() must be assigned or used");
     EXPECT_RUN_FAILS(c.call(false, "0", "5"), "argument list must be a sequence");
     EXPECT_RUN_FAILS(c.call(false, "0", "{1, 2}"), "call to p() via routine-id should pass 1 argument, not 2");
-    c.m.record(c.p).parameter_count = 2;
+    c.m.routine_record(c.p).parameter_count = 2;
     EXPECT_RUN_FAILS(c.call(false, "0", "{1}"), "call to p() via routine-id should pass 2 arguments, not 1");
 }
 
@@ -219,9 +219,9 @@ TEST(RoutineIds, TableGrowsByTwentyAndKeepsIds) {
     Machine m;
     std::vector<int> routines;
     for (int i = 0; i < 45; ++i) routines.push_back(m.routine("r", TK_PROC_NAME, {}));
-    for (int i = 0; i < 45; ++i) EXPECT_EQ(RoutineIds.id_of(&m.record(routines[std::size_t(i)])), i);
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(RoutineIds.id_of(&m.routine_record(routines[std::size_t(i)])), i);
     EXPECT_EQ(RoutineIds.capacity, 60);
-    EXPECT_EQ(RoutineIds.id_of(&m.record(routines[3])), 3);
+    EXPECT_EQ(RoutineIds.id_of(&m.routine_record(routines[3])), 3);
     EXPECT_EQ(RoutineIds.routine(45), nullptr);
     EXPECT_EQ(RoutineIds.routine(-1), nullptr);
 }
@@ -230,7 +230,7 @@ TEST(RoutineIds, TableGrowsByTwentyAndKeepsIds) {
 TEST(RoutineIds, LookupRules) {
     Machine m;
     int top = m.routine("_toplevel_", TK_PROC_NAME, {});
-    TopLevelRecord = &m.record(top);
+    TopLevelRecord = &m.routine_record(top);
     int g = m.routine("g", TK_PROC_NAME, {});              // global of file 1
     int h = m.routine("h", TK_FUNC_NAME, {"inner"});       // its private is not a routine
     int local = m.routine("loc", TK_PROC_NAME, {});
@@ -254,18 +254,18 @@ TEST(RoutineIds, LookupRules) {
         return routine_id(current, upto ? upto : limit, new_string(name), file);
     };
     const SymbolRecord* at_top = TopLevelRecord;
-    EXPECT_EQ(id(at_top, "g"), RoutineIds.id_of(&m.record(g)));
-    EXPECT_EQ(id(at_top, "loc"), RoutineIds.id_of(&m.record(local)));
+    EXPECT_EQ(id(at_top, "g"), RoutineIds.id_of(&m.routine_record(g)));
+    EXPECT_EQ(id(at_top, "loc"), RoutineIds.id_of(&m.routine_record(local)));
     EXPECT_EQ(id(at_top, "loc", 2), -1);  // file-local to file 1
-    EXPECT_EQ(id(at_top, "other"), RoutineIds.id_of(&m.record(other)));
+    EXPECT_EQ(id(at_top, "other"), RoutineIds.id_of(&m.routine_record(other)));
     EXPECT_EQ(id(at_top, "twin"), -1);    // two other files' globals
-    EXPECT_EQ(id(at_top, "twin", 3), RoutineIds.id_of(&m.record(twin2)));
-    EXPECT_EQ(id(at_top, " lib : other "), RoutineIds.id_of(&m.record(other)));
+    EXPECT_EQ(id(at_top, "twin", 3), RoutineIds.id_of(&m.routine_record(twin2)));
+    EXPECT_EQ(id(at_top, " lib : other "), RoutineIds.id_of(&m.routine_record(other)));
     EXPECT_EQ(id(at_top, "lib:g"), -1);   // g is not in file 2
     EXPECT_EQ(id(at_top, "lib:other", 2), -1);  // the namespace is declared in file 1
     EXPECT_EQ(id(at_top, "v"), -1);       // not a routine
     EXPECT_EQ(id(at_top, "later"), -1);   // declared after the call
-    EXPECT_EQ(id(at_top, "later", 1, later), RoutineIds.id_of(&m.record(later)));
+    EXPECT_EQ(id(at_top, "later", 1, later), RoutineIds.id_of(&m.routine_record(later)));
     EXPECT_EQ(id(&m.record(h), "inner"), -1);
     EXPECT_EQ(id(at_top, "length", 1, builtin), -1);
     EXPECT_EQ(routine_id(at_top, limit, 5, 1), -1);

@@ -26,7 +26,8 @@ public:
         static bool started = (init_allocator(), true);
         (void)started;
         records_ = std::make_unique<SymbolRecord[]>(Capacity + 1);
-        Symbols = {0, records_.get()};
+        routines_ = std::make_unique<RoutineRecord[]>(Capacity);
+        Symbols = {0, records_.get(), 0, routines_.get()};
         Settings = RunSettings{};
         RoutineIds = RoutineIdTable{};
         TopLevelRecord = nullptr;
@@ -57,11 +58,16 @@ public:
     }
     int temporary() { return add("<no-name>", MODE_TEMPORARY, 1), Symbols.count; }
 
-    // A routine and its parameters (privates, chained after it).
+    // A routine and its parameters (privates, chained after it). Its slot
+    // leads to its record, as the hand-over makes them.
     int routine(const char* name, int token, std::vector<const char*> parameters, std::vector<const char*> privates = {}) {
-        int r = Symbols.count + 1;
-        add(name, MODE_NORMAL, SCOPE_GLOBAL).token = token;
-        record(r).parameter_count = int(parameters.size());
+        SymbolRecord& slot = add(name, MODE_NORMAL, SCOPE_GLOBAL);
+        slot.token = token;
+        const int r = Symbols.count;
+        RoutineRecord& routine = Symbols.routines[Symbols.routine_count++] = RoutineRecord{};
+        static_cast<SymbolRecord&>(routine) = slot;
+        slot.routine = &routine;
+        routine.parameter_count = int(parameters.size());
         SymbolRecord* last = &record(r);
         parameters.insert(parameters.end(), privates.begin(), privates.end());
         for (const char* p : parameters) {
@@ -74,16 +80,16 @@ public:
     // A temporary of routine r.
     int routine_temporary(int r) {
         int t = temporary();
-        record(t).next = record(r).temporaries;
-        record(r).temporaries = &record(t);
+        record(t).next = routine_record(r).temporaries;
+        routine_record(r).temporaries = &record(t);
         return t;
     }
     // Gives routine r its code (count word added, converted).
     // Like the hand-over, the code is in place before it is converted, so a
     // routine may call itself.
     void define(int r, std::vector<ILWord> words) {
-        record(r).code = assemble(std::move(words), &record(r));
-        one_line(record(r));
+        routine_record(r).code = assemble(std::move(words), &routine_record(r));
+        one_line(routine_record(r));
     }
 
     // Converts `words` as top-level code, appends CALL_BACK_RETURN and runs it.
@@ -91,7 +97,7 @@ public:
         words.push_back(CALL_BACK_RETURN);
         if (!TopLevelRecord) {
             int top = routine("_toplevel_", TK_PROC_NAME, {});
-            TopLevelRecord = &record(top);
+            TopLevelRecord = &routine_record(top);
         }
         TopLevelRecord->code = assemble(std::move(words));
         one_line(*TopLevelRecord);
@@ -99,8 +105,9 @@ public:
         execute(TopLevelRecord->code);
     }
 
-    SymbolRecord& record(int k) { return Symbols.records[k]; }
-    object& at(int k) { return symbol_value(Symbols.records[k]); }
+    SymbolRecord& record(int k) { return Symbols.symbol(k); }
+    RoutineRecord& routine_record(int k) { return static_cast<RoutineRecord&>(Symbols.symbol(k)); }
+    object& at(int k) { return symbol_value(Symbols.symbol(k)); }
     std::string shown(int k) { return show(at(k)); }
     // The code word at IL position `position` of the last code run (1-based).
     ILWord word(int position) const { return code_.back()[std::size_t(position)]; }
@@ -117,7 +124,7 @@ private:
         r.file_number = 1;
         return r;
     }
-    ILWord* assemble(std::vector<ILWord> words, SymbolRecord* owner = nullptr) {
+    ILWord* assemble(std::vector<ILWord> words, RoutineRecord* owner = nullptr) {
         words.insert(words.begin(), ILWord(words.size()));
         code_.push_back(std::move(words));
         if (owner) owner->code = code_.back().data();
@@ -126,13 +133,14 @@ private:
         return code_.back().data() + 1;
     }
     // Code of routine or top level `r` begins at line 1 and has no other line.
-    void one_line(SymbolRecord& r) {
+    void one_line(RoutineRecord& r) {
         static const std::int32_t offsets[] = {0, -2};
         r.line_offsets = offsets;
         r.first_line = 1;
     }
 
     std::unique_ptr<SymbolRecord[]> records_;
+    std::unique_ptr<RoutineRecord[]> routines_;
     std::vector<std::vector<ILWord>> code_;
 };
 

@@ -75,6 +75,24 @@ TEST_F(HandOver, ConversionTurnsSymbolsAndJumpsIntoAddresses) {
     EXPECT_EQ(code[5], reinterpret_cast<ILWord>(&code[1]));
 }
 
+// A routine's record is one of its own: its slot in the symbols' array leads
+// to it, and an operand naming the routine, as a chain passing it, is its
+// address, which the call path reads the routine's fields from.
+TEST_F(HandOver, OperandsNamingARoutineAddressItsOwnRecord) {
+    int f = machine.routine("f", TK_FUNC_NAME, {"n"});
+    int n = f + 1;
+    RoutineRecord& routine = machine.routine_record(f);
+    EXPECT_EQ(Symbols.records[f].routine, &routine);
+    EXPECT_EQ(&Symbols.symbol(f), &routine);
+    EXPECT_EQ(&Symbols.symbol(n), &Symbols.records[n]);
+    EXPECT_EQ(routine.next, &machine.record(n));
+    EXPECT_STREQ(routine.name, "f");
+    std::vector<ILWord> code = {3, RETURNF, f, n};
+    convert_code(code.data());
+    EXPECT_EQ(code[2], reinterpret_cast<ILWord>(&routine));
+    EXPECT_EQ(code[3], reinterpret_cast<ILWord>(&machine.record(n)));
+}
+
 TEST_F(HandOver, ConversionRejectsBadIl) {
     int x = machine.variable("x");
     std::vector<ILWord> bad_opcode = {4, ASSIGN, x, x, 169};
@@ -98,6 +116,19 @@ TEST_F(HandOver, ConversionRejectsBadIl) {
     // run off its end.
     std::vector<ILWord> runs_off = {3, ASSIGN, x, x};
     EXPECT_RUN_FAILS(convert_code(runs_off.data()), "BAD IL OPCODE: i is 1, word is 18, len is 3");
+    // The operands the executor reads as a routine's record must name one.
+    int f = machine.routine("f", TK_PROC_NAME, {});
+    std::vector<ILWord> return_of_variable = {2, RETURNP, x};
+    EXPECT_RUN_FAILS(convert_code(return_of_variable.data()), "BAD IL OPCODE: i is 1, word is 29, len is 2");
+    std::vector<ILWord> result_of_variable = {3, RETURNF, x, x};
+    EXPECT_RUN_FAILS(convert_code(result_of_variable.data()), "BAD IL OPCODE: i is 1, word is 28, len is 3");
+    const ILWord step = machine.constant("1");
+    auto loop_of = [&](ILWord sub) {
+        return std::vector<ILWord>{14, FOR, step, step, step, sub, x, 13, ENDFOR_GENERAL, 8, step, x, step, RETURNP, f};
+    };
+    std::vector<ILWord> loop = loop_of(f), loop_of_variable = loop_of(x);
+    convert_code(loop.data());
+    EXPECT_RUN_FAILS(convert_code(loop_of_variable.data()), "BAD IL OPCODE: i is 1, word is 21, len is 14");
     std::vector<ILWord> empty = {0};
     EXPECT_RUN_FAILS(convert_code(empty.data()), "BAD IL OPCODE: i is 0, word is 0, len is 0");
     UiLanguage = 2;

@@ -284,7 +284,7 @@ TEST(ExecutorLoop, ForPicksTheEndforVariantOnce) {
         m.define(sub, body);
         m.run({PROC, sub});
         EXPECT_EQ(m.shown(loop.sum), c.sum);
-        EXPECT_EQ(m.record(sub).code[15 - 1], c.chosen);
+        EXPECT_EQ(m.routine_record(sub).code[15 - 1], c.chosen);
     }
 }
 
@@ -292,7 +292,7 @@ TEST(ExecutorLoop, TopLevelLoopsEndWithTheGeneralForm) {
     Loop loop;
     Machine& m = loop.m;
     int top = m.routine("_toplevel_", TK_PROC_NAME, {});
-    TopLevelRecord = &m.record(top);
+    TopLevelRecord = &m.routine_record(top);
     int one = m.constant("1"), ten = m.constant("10");
     std::vector<ILWord> code = loop.code(top, one, ten, one);
     code[14] = ENDFOR_INT_UP;  // as if another activation had chosen it
@@ -305,7 +305,7 @@ TEST(ExecutorLoop, ForValuesMustBeAtoms) {
     Loop loop;
     Machine& m = loop.m;
     int top = m.routine("_toplevel_", TK_PROC_NAME, {});
-    TopLevelRecord = &m.record(top);
+    TopLevelRecord = &m.routine_record(top);
     int one = m.constant("1"), seq = m.constant("{1}");
     EXPECT_RUN_FAILS(m.run(loop.code(top, seq, one, one)), "for-loop variable is not an atom");
     EXPECT_RUN_FAILS(m.run(loop.code(top, one, seq, one)), "for-loop limit is not an atom");

@@ -163,7 +163,7 @@ TEST_F(SourceFilesTest, IncludedFileIsScannedInPlaceAndNamespaceBound) {
     Write("lib.vn", "x\ny\n");
     std::vector<Token> t = ScanProgram();
     ASSERT_EQ(t.size(), 5u);
-    auto name = [&](int i) { return SymbolTable[t[i].symbol].name; };
+    auto name = [&](int i) { return std::string(SymbolTable[t[i].symbol].name); };
     EXPECT_EQ(name(0) + name(1) + name(2) + name(3) + name(4), "axybc");
     EXPECT_EQ(t[4].kind, TK_QUAL_VARIABLE);
     ASSERT_EQ(SourceFileNames.size(), 2u);

@@ -36,15 +36,15 @@ object Define(object where, object name, object types, object result) {
 object Abs(object types, object result) { return Define(Libc(), Str("abs"), types, result); }
 
 // Routines for call_back: a procedure, and functions of 1 and 10 parameters.
-SymbolRecord Routine(std::int32_t token, std::int32_t parameters) {
-    SymbolRecord r{};
+RoutineRecord Routine(std::int32_t token, std::int32_t parameters) {
+    RoutineRecord r{};
     r.token = token;
     r.parameter_count = parameters;
     return r;
 }
-SymbolRecord Procedure = Routine(TK_PROC_NAME, 1);
-SymbolRecord OneParameter = Routine(TK_FUNC_NAME, 1);
-SymbolRecord TenParameters = Routine(TK_FUNC_NAME, 10);
+RoutineRecord Procedure = Routine(TK_PROC_NAME, 1);
+RoutineRecord OneParameter = Routine(TK_FUNC_NAME, 1);
+RoutineRecord TenParameters = Routine(TK_FUNC_NAME, 10);
 
 const FailureCase Refusals[] = {
     {"open_dll of an atom", [] { machine_open_dll(5); }, "name for open_dll() must be a sequence",
