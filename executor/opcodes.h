@@ -354,6 +354,12 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step, without t holding s[i] between them; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
+//   ASSIGN_OP_SUBS_ATOMS, PASSIGN_OP_SUBS_ATOMS
+//               the fetch of x[i] op= e whose operation is + - * / of the
+//               element and e: fetch, operation and element store in one
+//               step when x is an unshared sequence, i in range, the element
+//               and e AtomBlocks (and a divisor other than 0.0); anything
+//               else writes the fetch back and runs the three
 //   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
 //               arguments copied in straight-line code; written over each
 //               such PROC of a routine's code when the routine is prepared
@@ -369,6 +375,7 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
     FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
+    FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
     FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)
 
 enum ExecutorForm : int {
