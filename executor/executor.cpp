@@ -66,16 +66,8 @@ static inline object general_binary(int op, object a, object b) {
 // j + 1) before it needs two (f's quotient and the next product).
 static object SpareAtom = 0, SecondSpareAtom = 0;
 
-// t <- the atom d. A target whose AtomBlock nothing else holds takes the new
-// double in place, which spares an allocation and a release per operation in
-// float-heavy loops; the operands were read before, so t = t * t is safe.
-// Marked likely so that the compiler lays the in-place store out in line.
-static inline void store_double(ILWord target, double d) {
-    object t = value_of(target);
-    if (is_atom_block(t) && reference_count(t) == 1) [[likely]] {
-        atom_block(t)->value = d;
-        return;
-    }
+// An AtomBlock holding d with reference count 1: a spare when there is one.
+static inline object fresh_atom(double d) {
     object box;
     if (SpareAtom) {
         box = SpareAtom;
@@ -87,13 +79,27 @@ static inline void store_double(ILWord target, double d) {
         box = new_double(d);
     }
     atom_block(box)->value = d;
-    store(target, box);
+    return box;
+}
+
+// t <- the atom d. A target whose AtomBlock nothing else holds takes the new
+// double in place, which spares an allocation and a release per operation in
+// float-heavy loops; the operands were read before, so t = t * t is safe.
+// Marked likely so that the compiler lays the in-place store out in line.
+static inline void store_double(ILWord target, double d) {
+    object t = value_of(target);
+    if (is_atom_block(t) && reference_count(t) == 1) [[likely]] {
+        atom_block(t)->value = d;
+        return;
+    }
+    store(target, fresh_atom(d));
 }
 
 // store, except that an AtomBlock the word alone held becomes a spare when
 // one is free. For targets that take one double after another in turn with
 // other values: the 0 or 1 of a comparison, the fetch of x[i] op= e, the
-// result of a function, the element address of a nested target, x + 1.
+// result of a function, the element address of a nested target, x + 1, the
+// read of x[i][j].
 static inline void store_sparing(ILWord target, object v) {
     object& slot = value_of(target);
     const object old = slot;
@@ -128,6 +134,81 @@ static inline void fetch_element(ILWord target, object s, object index) {
 // `checked` when an ATOM_CHECK of its target follows, which it steps over.
 static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorForm checked) {
     return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
+}
+
+// True when the operation of x[i] op= e, which the fetch at pc precedes, is
+// + - * or / combining the element with e into the operand of a store of the
+// fetch's kind (PASSIGN_SUBS for a fetch through a pointer), which then
+// follows it as the next instruction; the hand-over checked that a store
+// starts there when the operation has its four words, and the fetch gives the
+// store its first operand. Operand words are never rewritten, opcodes are:
+// the operation may have become its _ATOMS form.
+static inline bool fetch_operation_fits(const ILWord* pc, bool through_pointer) {
+    const ILWord* operation = pc + InstructionLength(ASSIGN_OP_SUBS);
+    const ILWord* store = pc + OP_ASSIGN_SUBS_STORE;
+    if (operation[1] != pc[3] || operation[3] != store[3] || store[2] != pc[2] ||
+        (store[0] == PASSIGN_SUBS) != through_pointer)
+        return false;
+    switch (operation[0]) {
+    case PLUS:
+    case PLUS_ATOMS:
+    case MINUS:
+    case MINUS_ATOMS:
+    case MULTIPLY:
+    case MULTIPLY_ATOMS:
+    case DIVIDE:
+    case DIVIDE_ATOMS: return true;
+    default: return false;
+    }
+}
+static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PASSIGN_SUBS}));
+
+// A shared AtomBlock element gives its reference up for a block of its own
+// holding d. Out of line, so that operate_on_element needs no stack frame.
+[[gnu::noinline]] static void replace_element_atom(object* element, double d) {
+    const object old = *element;
+    *element = fresh_atom(d);
+    --reference_count(old);
+}
+
+// x[i] op= e in one step, for a fetch at pc that fetch_operation_fits and
+// whose sequence is in *holder: when the element and e are AtomBlocks (and e
+// a divisor other than 0.0), *holder an unshared sequence and i an integer in
+// range, the element takes the result, in its own block when it alone holds
+// it, else in a block of its own, and the result is true. Neither the fetch's
+// temporary nor the operation's target is written. Out of line, so that the
+// executor loop's code stays as it is.
+[[gnu::noinline]] static bool operate_on_element(const ILWord* pc, object* holder) {
+    const ILWord* operation = pc + InstructionLength(ASSIGN_OP_SUBS);
+    const object s = *holder, i = value_of(pc[2]), e = value_of(operation[2]);
+    if (!is_sequence(s) || !is_integer(i) || !is_atom_block(e)) return false;
+    SequenceBlock* block = sequence_block(s);
+    if (block->ref_count != 1 || std::uint32_t(i - 1) >= std::uint32_t(block->length)) return false;
+    object* element = &elements(block)[i];
+    const object a = *element;
+    if (!is_atom_block(a)) return false;
+    const double x = atom_value(a), y = atom_value(e);
+    double r;
+    switch (operation[0]) {
+    case PLUS:
+    case PLUS_ATOMS: r = x + y; break;
+    case MINUS:
+    case MINUS_ATOMS: r = x - y; break;
+    case MULTIPLY:
+    case MULTIPLY_ATOMS: r = x * y; break;
+    case DIVIDE:
+    case DIVIDE_ATOMS:
+        if (y == 0.0) return false;
+        r = x / y;
+        break;
+    default: return false;
+    }
+    if (reference_count(a) == 1) [[likely]] {
+        atom_block(a)->value = r;
+    } else {
+        replace_element_atom(element, r);
+    }
+    return true;
 }
 
 // A subscript read t <- s[i] followed by the read t <- t[k].
@@ -611,7 +692,7 @@ op_RHS_SUBS_NESTED: {
                 if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
                     const object e = elements(inner)[k];
                     add_reference(e);
-                    store(pc[3], e);
+                    store_sparing(pc[3], e);
                     NEXT(2 * WORDS(RHS_SUBS));
                 }
             }
@@ -665,14 +746,32 @@ op_PASSIGN_SLICE: {
     // ---- operator assignment: fetch, one operation, store ----
     // The fetch copies its first operand into the store's first operand
     // (executor/opcodes.h gives the distances).
+    // With an atom element and an atom e, the fetch becomes its _ATOMS
+    // form, which also runs the operation and the store when they fit it.
 op_ASSIGN_OP_SUBS:
     fetch_element(pc[3], subscripted(A, msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
+    if (is_atom_block(C) && fetch_operation_fits(pc, false) && is_atom_block(value_of(pc[WORDS(ASSIGN_OP_SUBS) + 2])))
+        *pc = ASSIGN_OP_SUBS_ATOMS;
     NEXT(WORDS(ASSIGN_OP_SUBS));
 op_PASSIGN_OP_SUBS:
     fetch_element(pc[3], subscripted(*pointed_slot(pc[1]), msg::SubscriptAtomReading), B);
     pc[OP_ASSIGN_SUBS_STORE + 1] = pc[1];
+    if (is_atom_block(C) && fetch_operation_fits(pc, true) && is_atom_block(value_of(pc[WORDS(PASSIGN_OP_SUBS) + 2])))
+        *pc = PASSIGN_OP_SUBS_ATOMS;
     NEXT(WORDS(PASSIGN_OP_SUBS));
+op_ASSIGN_OP_SUBS_ATOMS:
+    if (operate_on_element(pc, &A)) NEXT(OP_ASSIGN_SUBS_STORE + WORDS(ASSIGN_SUBS));
+    *pc = ASSIGN_OP_SUBS;
+    goto op_ASSIGN_OP_SUBS;
+op_PASSIGN_OP_SUBS_ATOMS:
+    // The pointer temporary ends at 0, as the store leaves it.
+    if (operate_on_element(pc, pointed_slot(pc[1]))) {
+        value_of(pc[1]) = 0;
+        NEXT(OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));
+    }
+    *pc = PASSIGN_OP_SUBS;
+    goto op_PASSIGN_OP_SUBS;
 op_ASSIGN_OP_SLICE:
     read_slice(&value_of(pc[4]), A, B, C);
     pc[OP_ASSIGN_SLICE_STORE + 1] = pc[1];

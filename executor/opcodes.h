@@ -354,13 +354,20 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step, without t holding s[i] between them; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
+//   ASSIGN_OP_SUBS_ATOMS, PASSIGN_OP_SUBS_ATOMS
+//               the fetch of x[i] op= e whose operation is + - * / of the
+//               element and e: fetch, operation and element store in one
+//               step when x is an unshared sequence, i in range, the element
+//               and e AtomBlocks (and a divisor other than 0.0); anything
+//               else writes the fetch back and runs the three
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
     FORM(LESS_IF) FORM(LESS_AND_IF) FORM(GREATEREQ_IF) FORM(GREATEREQ_AND_IF)            \
     FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
-    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)
+    FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
+    FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
