@@ -86,8 +86,8 @@ static inline object fresh_atom(double d) {
 // an AtomBlock word x is at AtomsBase + 8 * x, x read as unsigned: the same
 // address as atom_block(x), reached through the addressing of the load itself
 // instead of a shift of the word first (one instruction fewer per block the
-// atom forms and store_double touch). Set where the executor starts; the
-// region does not move once reserved.
+// atom forms, store_double and ASSIGN touch). Set where the executor starts;
+// the region does not move once reserved.
 static std::uintptr_t AtomsBase = 0;
 static inline AtomBlock* atom_at(object x) {
     return reinterpret_cast<AtomBlock*>(AtomsBase + (std::uintptr_t(std::uint32_t(x)) << 3));
@@ -618,10 +618,10 @@ op_ASSIGN_I:
 op_ASSIGN: {
     object a = A;
     object t = value_of(pc[2]);
-    if (is_atom_block(a) && is_atom_block(t) && reference_count(t) == 1) {
+    if (is_atom_block(a) && is_atom_block(t) && atom_at(t)->ref_count == 1) {
         // An atom goes into the target's own block rather than being shared,
         // so that arithmetic on either variable can keep reusing its block.
-        atom_block(t)->value = atom_value(a);
+        atom_at(t)->value = atom_at(a)->value;
         NEXT_AFTER_ATOM(WORDS(ASSIGN));
     }
     add_reference(a);
