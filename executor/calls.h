@@ -39,9 +39,18 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 
 // ---- entering and leaving --------------------------------------------------
 
-// Enters routine r with argument(i) as the value of parameter i. Nothing is
-// checked here, so callers make every check before calling.
-template <typename Argument>
+// Enters routine r with argument(i) as the value of parameter i and gives the
+// instruction to continue at. Nothing is checked here, so callers make every
+// check before calling. Parameters is r's parameter count when the caller
+// knows it when compiling (the PROC forms), else -1.
+//
+// The arguments are copied with one test for them all: an argument is an
+// integer when adding 2^30 leaves the top bit clear, so OR-ing the sums gives
+// a top bit clear when every one is. Then no argument needs a reference, and
+// the INTEGER_CHECKs of parameters the routine starts with would pass, so
+// the call continues past them. Otherwise the references are added after the
+// copy and the checks run.
+template <std::intptr_t Parameters = -1, typename Argument>
 [[gnu::always_inline]] inline ILWord* enter_routine(RoutineRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
@@ -51,14 +60,16 @@ template <typename Argument>
     // The parameters are the first words of the frame.
     object* const frame = r->frame;
     // Counts and indexes are pointer-wide, which spares a widening per use.
-    const std::intptr_t parameters = r->parameter_count;
+    const std::intptr_t parameters = Parameters >= 0 ? Parameters : r->parameter_count;
+    std::uint32_t biased = 0;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
         const std::intptr_t n = r->saved_size;
+#pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i];
-            object v = argument(i);
-            add_reference(v);
+            const object v = argument(i);
+            biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
         for (std::intptr_t i = parameters; i < n; ++i) {
@@ -71,22 +82,32 @@ template <typename Argument>
         // before can be entered again while active.
         if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
+#pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
-            object v = argument(i);
-            add_reference(v);
+            const object v = argument(i);
+            biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
     }
     top[0] = depth;
     top[1] = reinterpret_cast<std::intptr_t>(return_address);
     stack.top = top + 2;
-    return r->code;
+    ILWord* const code = r->code;
+    if (!(biased >> 31)) [[likely]] return code + (std::intptr_t(r->checked_words) - 1);
+    for (std::intptr_t i = 0; i < parameters; ++i) add_reference(frame[i]);
+    return code;
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's saved
 // words back. Only an inner activation's frame holds saved words, so where
 // the frame starts follows from the saved size without reading the depth word.
+//
+// The first Integers words are parameters that hold integers: the routine
+// starts with their INTEGER_CHECKs, which passed (or were passed over for
+// integer arguments), and every store into them is checked as well. They
+// hold no reference, so they are overwritten without a test.
+template <std::intptr_t Integers = 0>
 [[gnu::always_inline]] inline ILWord* leave_routine(RoutineRecord* r) {
     CallStack& stack = ExecutorCallStack;
     std::intptr_t* top = stack.top - 2;
@@ -95,35 +116,31 @@ template <typename Argument>
     if (--r->active_calls == 0) {
         stack.top = top;
         const std::intptr_t n = r->frame_size;
-        for (std::intptr_t i = 0; i < n; ++i) store_object(&frame[i], NO_VALUE);
+#pragma GCC unroll 3
+        for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = NO_VALUE;
+        for (std::intptr_t i = Integers; i < n; ++i) store_object(&frame[i], NO_VALUE);
     } else {
-        // Indexed back from the ends of both, so the loop counts up to zero.
+        // The others indexed back from the ends of both, so the loop counts
+        // up to zero.
         const std::intptr_t n = r->saved_size;
         object* const frame_end = frame + n;
-        stack.top = top - n;
-        for (std::intptr_t i = -n; i != 0; ++i) store_object(&frame_end[i], object(top[i]));
+        std::intptr_t* const saved = top - n;
+        stack.top = saved;
+#pragma GCC unroll 3
+        for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = object(saved[i]);
+        for (std::intptr_t i = Integers - n; i != 0; ++i) store_object(&frame_end[i], object(top[i]));
     }
     return return_address;
 }
 
-// PROC r a1..an [t]. When every argument is an integer, the INTEGER_CHECKs
-// of parameters the routine starts with would pass, and the call continues
-// past them. An argument is an integer when adding 2^30 leaves the top bit
-// clear, so the arguments are tested all at once as they are copied.
+// PROC r a1..an [t], and its forms PROC_1 .. PROC_3 for a routine of that
+// many parameters (Parameters), which the routine's preparation writes.
+template <std::intptr_t Parameters = -1>
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     RoutineRecord* r = routine_record(pc[1]);
     const ILWord* arguments = pc + 2;
-    std::uint32_t biased = 0;
-    ILWord* code = enter_routine(
-        r,
-        [arguments, &biased](std::intptr_t i) {
-            const object v = value_of(arguments[i]);
-            biased |= std::uint32_t(v) + 0x40000000u;
-            return v;
-        },
-        pc + r->call_words);
-    if (!(biased >> 31)) code += std::intptr_t(r->checked_words) - 1;
-    return code;
+    return enter_routine<Parameters>(
+        r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 
 // RETURNP r
@@ -131,9 +148,13 @@ template <typename Argument>
 
 // RETURNF r v: `result` receives v with a reference of its own, which the
 // caller stores in the call's target, the word before the return address.
+// Its forms RETURNF_1 .. RETURNF_3 return from a routine whose first 1, 2 or
+// 3 parameters hold integers (Integers), which the routine's preparation
+// writes.
+template <std::intptr_t Integers = 0>
 [[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc, object& result) {
     // The result may be one of the privates released on the way out.
     result = value_of(pc[2]);
     add_reference(result);
-    return leave_routine(routine_record(pc[1]));
+    return leave_routine<Integers>(routine_record(pc[1]));
 }

@@ -328,11 +328,12 @@ void execute(ILWord* start) {
     ILWord* pc = start;
 
 // One bounds test and one indexed jump; the instruction's address is kept
-// for failure reports before its handler runs.
+// for failure reports before its handler runs. The first instruction may be
+// a form the executor wrote (a PROC form at the start of the top level).
 #define DISPATCH()                                                      \
     do {                                                                \
         CurrentInstruction = pc;                                        \
-        if (std::uintptr_t(*pc - 1) >= std::uintptr_t(MAX_OPCODE)) goto bad_opcode; \
+        if (std::uintptr_t(*pc - 1) >= std::uintptr_t(MAX_EXECUTOR_FORM)) goto bad_opcode; \
         goto* handlers[*pc];                                            \
     } while (0)
 // An instruction boundary of checked code needs no bounds test: the hand-over
@@ -908,18 +909,31 @@ op_ENDFOR_DOWN: {
     // ---- calls and returns ----
 op_PROC:
     CONTINUE_AT(call_proc_instruction(pc));
+op_PROC_1:
+    CONTINUE_AT(call_proc_instruction<1>(pc));
+op_PROC_2:
+    CONTINUE_AT(call_proc_instruction<2>(pc));
+op_PROC_3:
+    CONTINUE_AT(call_proc_instruction<3>(pc));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:
     CONTINUE_AT(call_by_routine_id(pc, true));
 op_RETURNP:
     CONTINUE_AT(return_from_procedure(pc));
-op_RETURNF: {
-    object result;
-    ILWord* next = return_from_function(pc, result);
-    store_sparing(next[-1], result);
-    CONTINUE_AT(next);
-}
+// RETURNF and its forms: the result into the call's target.
+#define RETURN_FUNCTION(name, integers)                          \
+    op_##name : {                                                \
+        object result;                                           \
+        ILWord* next = return_from_function<integers>(pc, result); \
+        store_sparing(next[-1], result);                         \
+        CONTINUE_AT(next);                                       \
+    }
+    RETURN_FUNCTION(RETURNF, 0)
+    RETURN_FUNCTION(RETURNF_1, 1)
+    RETURN_FUNCTION(RETURNF_2, 2)
+    RETURN_FUNCTION(RETURNF_3, 3)
+#undef RETURN_FUNCTION
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);
 op_RETURNT:

@@ -176,34 +176,62 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
-// Calls visit(word) for every S operand word of routine r's code.
+// Converted code as the walker reads it: a PROC or RETURNF form that the
+// routine's preparation wrote is read as the opcode it stands for.
+struct AsCompiled {
+    const ILWord* code;
+    ILWord operator[](std::int32_t at) const {
+        const ILWord op = code[at];
+        if (op >= PROC_1 && op <= PROC_3) return PROC;
+        return op >= RETURNF_1 && op <= RETURNF_3 ? ILWord(RETURNF) : op;
+    }
+};
+
+// Calls visit(words, instruction) for every instruction of routine r's code.
 template <typename Visit>
-void for_each_symbol_operand(RoutineRecord& r, Visit visit) {
+void for_each_instruction(RoutineRecord& r, Visit visit) {
     ILWord* code = r.code;
     auto lead = [code](const Instruction& in) { return lead_count(code, in); };
-    WalkInstructions(code, 0, std::int32_t(code[-1]), lead, [&](const Instruction& in) {
-        // Converted code holds known opcodes only; the words past the leading
-        // ones are all S.
-        ILWord* const words = code + in.at;
-        const std::int32_t length = in.length(), leading = in.layout->leading;
-        const char* const kinds = in.layout->operands;
-        for (std::int32_t k = 1; k < length; ++k)
-            if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
-    });
+    WalkInstructions(AsCompiled{code}, 0, std::int32_t(code[-1]), lead,
+                     [&](const Instruction& in) { visit(code + in.at, in); });
 }
 
-// The words of the INTEGER_CHECKs of parameters routine r's code starts
-// with, at most 252, while its operands name records.
+// Calls visit(word) for every S operand word of one instruction of
+// converted code, which holds known opcodes only: the words past the leading
+// ones are all S.
+template <typename Visit>
+void for_each_symbol_operand(ILWord* words, const Instruction& in, Visit visit) {
+    const std::int32_t length = in.length(), leading = in.layout->leading;
+    const char* const kinds = in.layout->operands;
+    for (std::int32_t k = 1; k < length; ++k)
+        if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
+}
+
+// The form a PROC calling routine `callee` runs as.
+ILWord proc_form(const RoutineRecord& callee) {
+    const std::int32_t n = callee.parameter_count;
+    return n >= 1 && n <= 3 ? ILWord(PROC_1 + (n - 1)) : ILWord(PROC);
+}
+
+// The form the RETURNFs of a routine whose first `integers` parameters hold
+// integers run as.
+ILWord return_form(std::int32_t integers) {
+    return integers >= 1 ? ILWord(RETURNF_1 + (std::min(integers, 3) - 1)) : ILWord(RETURNF);
+}
+
+// The words of the INTEGER_CHECKs routine r's code starts with, of its
+// parameters 1, 2, ... in order (as the compiler writes a routine's entry
+// checks), at most 252, while its operands name records. The parameters
+// checked hold integers whenever the routine returns.
 std::int32_t leading_parameter_checks(const RoutineRecord& r) {
     const ILWord* code = r.code;
     const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
     std::int32_t at = 0;
-    for (; at + length <= std::min(count, 252); at += length) {
+    for (std::int32_t k = 0; k < r.parameter_count && at + length <= std::min(count, 252); ++k, at += length) {
         if (code[at] != INTEGER_CHECK) break;
         const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
-        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first >= std::size_t(r.parameter_count))
-            break;
+        if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first != std::size_t(k)) break;
     }
     return at;
 }
@@ -223,12 +251,16 @@ std::size_t FrameWordCount = 0;
 
 void build_frames() {
     // Frames laid out before (only tests run the hand-over twice) are taken
-    // back: operands name records again and each word's value returns to its
-    // record while the new frames are made.
+    // back: PROC and RETURNF forms are their opcodes again, operands name
+    // records again and each word's value returns to its record while the
+    // new frames are made.
     if (FrameWordCount) {
         for (RoutineRecord& r : Symbols.routine_records())
             if (routine_has_code(r))
-                for_each_symbol_operand(r, [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+                for_each_instruction(r, [](ILWord* words, const Instruction& in) {
+                    words[0] = in.op;
+                    for_each_symbol_operand(words, in, [](ILWord& w) { w = reinterpret_cast<ILWord>(symbol_of(w)); });
+                });
         for (std::size_t i = 1; i < FrameWordCount; ++i)
             if (SymbolRecord* s = FrameOwners[i]) {
                 s->value = FrameWords[i];
@@ -279,8 +311,14 @@ void build_frames() {
 }
 
 void prepare_routine_code(RoutineRecord& r) {
-    r.checked_words = std::uint8_t(1 + leading_parameter_checks(r));
-    for_each_symbol_operand(r, [](ILWord& w) {
-        if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+    const std::int32_t checks = leading_parameter_checks(r);
+    r.checked_words = std::uint8_t(1 + checks);
+    const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
+    for_each_instruction(r, [&r, returns](ILWord* words, const Instruction& in) {
+        if (in.op == PROC) words[0] = proc_form(*routine_record(words[1]));
+        if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = returns;
+        for_each_symbol_operand(words, in, [](ILWord& w) {
+            if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
+        });
     });
 }

@@ -360,6 +360,14 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step when x is an unshared sequence, i in range, the element
 //               and e AtomBlocks (and a divisor other than 0.0); anything
 //               else writes the fetch back and runs the three
+//   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
+//               arguments copied in straight-line code; written over each
+//               such PROC of a routine's code when the routine is prepared
+//               at its first entry (executor/frames.cpp)
+//   RETURNF_1 .. RETURNF_3  RETURNF of a routine whose first 1, 2 or 3
+//               parameters are integers checked as it starts, which need
+//               no test for a reference when they are restored or let go;
+//               written like the PROC forms
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -367,7 +375,8 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(EQUALS_IF) FORM(EQUALS_AND_IF) FORM(NOTEQ_IF) FORM(NOTEQ_AND_IF)                \
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
     FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
-    FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)
+    FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
+    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,

@@ -20,6 +20,7 @@ struct SourceFile {
     int file = -1;                 // its file number while it holds a slot, else -1
     std::int64_t resume_at = 0;    // where reading goes on once it is opened again
     bool transcode = false;        // the file is UTF-8 text
+    bool checked = false;          // transcode is settled (see ReadSourceLine)
     bool at_start = true;          // no line read yet (a byte-order mark may follow)
 };
 
@@ -115,25 +116,30 @@ std::size_t SkipAscii(const std::string& line, std::size_t i) {
     return i;
 }
 
-// True when the text (all that text mode reads of it) is well-formed UTF-8
-// with at least one non-ASCII character. Lines end at LF, which no UTF-8
-// sequence holds, so each line is checked on its own.
-bool IsUtf8(int file) {
-    bool first = true, non_ascii = false;
-    std::string line;
-    while (ReadLine(file, line)) {
-        std::size_t i = 0;
-        if (first && StartsWithByteOrderMark(line)) i = 3, non_ascii = true;
-        first = false;
-        while ((i = SkipAscii(line, i)) < line.size()) {
-            char32_t c = 0;
-            std::size_t len = cp866::decode_utf8(line.data() + i, line.size() - i, c);
-            if (len == 0) return false;
-            non_ascii = true;
-            i += len;
-        }
+// True when `line` is well-formed UTF-8; the first line of a file may start
+// with a byte-order mark.
+bool IsUtf8Line(const std::string& line, bool first) {
+    std::size_t i = first && StartsWithByteOrderMark(line) ? 3 : 0;
+    while ((i = SkipAscii(line, i)) < line.size()) {
+        char32_t c = 0;
+        std::size_t len = cp866::decode_utf8(line.data() + i, line.size() - i, c);
+        if (len == 0) return false;
+        i += len;
     }
-    return non_ascii;
+    return true;
+}
+
+// True when the rest of the file (all that text mode reads of it from where
+// reading stands) is well-formed UTF-8; reading then goes on where it stood.
+// Lines end at LF, which no UTF-8 sequence holds, so each line is checked on
+// its own.
+bool RestIsUtf8(int file) {
+    const std::int64_t at = Where(file);
+    std::string line;
+    bool utf8 = true;
+    while (utf8 && ReadLine(file, line)) utf8 = IsUtf8Line(line, false);
+    Seek(file, at);
+    return utf8;
 }
 
 // Where the comment of a line starts: its first "--" or "#!" outside a
@@ -193,8 +199,6 @@ int OpenSourceFile(const std::string& name) {
     int file = OpenRegularText(name);
     if (file < 0) return -1;
     SourceFile source{true, name, file};
-    source.transcode = IsUtf8(file);
-    Seek(file, 0);
     std::size_t handle = 0;
     while (handle < sources.size() && sources[handle].in_use) ++handle;
     if (handle == sources.size()) sources.emplace_back();
@@ -208,6 +212,14 @@ bool ReadSourceLine(int handle, std::string& line, std::size_t* lacking) {
     if (!source) return false;
     TakeSlot(*source);
     if (!ReadLine(source->file, line)) return false;
+    // The file is UTF-8 text when it is well-formed UTF-8 with some non-ASCII
+    // character. Its first line with a byte above 127 settles that: the lines
+    // before it are ASCII, which read the same either way, so a file of ASCII
+    // alone is read once.
+    if (!source->checked && SkipAscii(line, 0) < line.size()) {
+        source->checked = true;
+        source->transcode = IsUtf8Line(line, source->at_start) && RestIsUtf8(source->file);
+    }
     if (source->transcode) {
         if (source->at_start && StartsWithByteOrderMark(line)) line.erase(0, 3);
         std::size_t at = TranscodeLine(line);

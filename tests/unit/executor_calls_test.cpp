@@ -128,6 +128,58 @@ TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     EXPECT_EQ(owners[1], &m.record(got1));
 }
 
+// f(a, s, b): the integer parameters a and b are checked as f starts, and a
+// sequence s lies between them. Only the words of parameters checked from
+// the first on in order count as integers, which a return restores or lets
+// go of without a test; s is given back or released in every frame, so at
+// the end only the variable (and a function's result) hold the sequence.
+// Arguments that are not all integers (an integral atom for b, s at every
+// level) take the checks and the references. As a function, and as a
+// procedure, whose return tests every word (one machine a test: the frames
+// outlive it).
+static void RecursesWithIntegersBeforeAReference(bool function) {
+    Machine m;
+    int f = m.routine("f", function ? TK_FUNC_NAME : TK_PROC_NAME, {"a", "s", "b"});
+    int a = f + 1, s = f + 2, b = f + 3;
+    int t = m.routine_temporary(f), r = m.routine_temporary(f);
+    int zero = m.constant("0"), one = m.constant("1"), three = m.constant("3"), two = m.constant("2.0");
+    int list = m.variable("list"), result = m.variable("result");
+    if (function) {
+        m.define(f, {
+            INTEGER_CHECK, a,           // 1
+            INTEGER_CHECK, b,           // 3
+            LESSEQ_IFW, a, zero, 12,    // 5
+            RETURNF, f, s,              // 9
+            MINUS, a, one, t,           // 12
+            PROC, f, t, s, b, r,        // 16
+            RETURNF, f, r,              // 22
+        });
+    } else {
+        m.define(f, {
+            INTEGER_CHECK, a,           // 1
+            INTEGER_CHECK, b,           // 3
+            LESSEQ_IFW, a, zero, 11,    // 5
+            RETURNP, f,                 // 9
+            MINUS, a, one, t,           // 11
+            PROC, f, t, s, b,           // 15
+            RETURNP, f,                 // 20
+        });
+    }
+    m.at(list) = value("{1, 2}");
+    if (function) {
+        m.run({PROC, f, three, list, two, result});
+        EXPECT_EQ(m.shown(result), "{1,2}");
+    } else {
+        m.run({PROC, f, three, list, two});
+    }
+    EXPECT_EQ(reference_count(m.at(list)), function ? 2 : 1);
+    EXPECT_EQ(m.routine_record(f).active_calls, 0);
+    for (int k : {a, s, b, t, r}) EXPECT_EQ(m.at(k), NO_VALUE) << m.record(k).name;
+}
+
+TEST(Calls, IntegerParametersBeforeAReference) { RecursesWithIntegersBeforeAReference(true); }
+TEST(Calls, IntegerParametersBeforeAReferenceInAProcedure) { RecursesWithIntegersBeforeAReference(false); }
+
 // A function returning its own private hands the value over before the
 // private is released.
 TEST(Calls, ReturningAPrivateKeepsItsValue) {

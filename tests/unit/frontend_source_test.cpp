@@ -201,6 +201,18 @@ TEST_F(SourceFilesTest, CtrlZAfterAnIncludeStillEndsTheFile) {
     EXPECT_EQ(names, "ax");
 }
 
+// The including file's first non-ASCII line comes after the include: its
+// check reads on from where the file was opened again, and the lines after
+// it are read from there too.
+TEST_F(SourceFilesTest, Utf8LineAfterAnIncludeIsTranscoded) {
+    Write("lib.vn", "x\n");
+    StartSource("a\ninclude lib.vn\nсчёт\nb\n");
+    std::vector<Token> t = ScanProgram();
+    std::string names;
+    for (const Token& token : t) names += SymbolTable[token.symbol].name;
+    EXPECT_EQ(names, std::string("ax") + "счёт"_cp866 + "b");
+}
+
 TEST_F(SourceFilesTest, QuotedNameAndRussianNamespace) {
     Write("sub dir/My File.vn", "q\n");
     StartSource("include \"sub dir/My File.vn\" как м -- comment\n"_cp866);
@@ -331,6 +343,12 @@ TEST_F(SourceFilesTest, ReaderTranscodesUtf8AndKeepsOtherBytes) {
         {"1234567я 12345678я 123456789я\n", "1234567я 12345678я 123456789я\n"_cp866},
         {"пока\n12345678\xFF\n", "пока\n12345678\xFF\n"},  // not UTF-8 after all: bytes kept
         {"пока\n1234567\xD0\n", "пока\n1234567\xD0\n"},    // a sequence cut by the line's end
+        // ASCII lines first: the first line with a byte above 127 settles
+        // how the whole file reads, looking at every line after it.
+        {"a\nb\nпока\nё\n", std::string("a\nb\n") + "пока\nё\n"_cp866},
+        {"a\nпока\nb\n\xFF\nc\n", "a\nпока\nb\n\xFF\nc\n"},  // a later line not UTF-8: bytes kept
+        {"a\nпока\n\x1a\xFF", std::string("a\n") + "пока\n"_cp866},   // what Ctrl-Z hides is not looked at
+        {"\xEF\xBB\xBF" "a\n\xFF\n", "\xEF\xBB\xBF" "a\n\xFF\n"},  // a byte-order mark, then not UTF-8
     };
     for (const ReadCase& c : cases) EXPECT_EQ(ReadAllLines(Write("t.vn", c.bytes)), c.lines) << c.bytes;
     EXPECT_EQ(OpenSourceFile(dir_), -1);  // a directory is not a source file
