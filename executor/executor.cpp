@@ -85,9 +85,9 @@ static inline object fresh_atom(double d) {
 // The region's base moved down by the atom tag's offset, so that the block of
 // an AtomBlock word x is at AtomsBase + 8 * x, x read as unsigned: the same
 // address as atom_block(x), reached through the addressing of the load itself
-// instead of a shift of the word first (one instruction fewer per block the
-// atom forms, store_double and ASSIGN touch). Set where the executor starts;
-// the region does not move once reserved.
+// instead of a shift of the word first (one instruction fewer per operand
+// block the atom forms and ASSIGN read). Set where the executor starts; the
+// region does not move once reserved.
 static std::uintptr_t AtomsBase = 0;
 static inline AtomBlock* atom_at(object x) {
     return reinterpret_cast<AtomBlock*>(AtomsBase + (std::uintptr_t(std::uint32_t(x)) << 3));
