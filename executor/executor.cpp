@@ -82,14 +82,25 @@ static inline object fresh_atom(double d) {
     return box;
 }
 
+// The region's base moved down by the atom tag's offset, so that the block of
+// an AtomBlock word x is at AtomsBase + 8 * x, x read as unsigned: the same
+// address as atom_block(x), reached through the addressing of the load itself
+// instead of a shift of the word first (one instruction fewer per operand
+// block the atom forms and ASSIGN read). Set where the executor starts; the
+// region does not move once reserved.
+static std::uintptr_t AtomsBase = 0;
+static inline AtomBlock* atom_at(object x) {
+    return reinterpret_cast<AtomBlock*>(AtomsBase + (std::uintptr_t(std::uint32_t(x)) << 3));
+}
+
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
 // float-heavy loops; the operands were read before, so t = t * t is safe.
 // Marked likely so that the compiler lays the in-place store out in line.
 static inline void store_double(ILWord target, double d) {
     object t = value_of(target);
-    if (is_atom_block(t) && reference_count(t) == 1) [[likely]] {
-        atom_block(t)->value = d;
+    if (is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]] {
+        atom_at(t)->value = d;
         return;
     }
     store(target, fresh_atom(d));
@@ -313,6 +324,7 @@ static object* unshared_element_slot(object* holder, object index) {
 void execute(ILWord* start) {
     if (!start) return;
     ExecutingFlag = true;
+    AtomsBase = std::uintptr_t(object_region_base) - (std::uintptr_t(ATOM_TAG) << 3);
     // A call-back runs inside an instruction of its caller, whose address
     // failure reports need again once the call-back is over.
     ILWord* const calling_instruction = CurrentInstruction;
@@ -416,7 +428,7 @@ void execute(ILWord* start) {
     op_##form : {                                                                           \
         object a = A, b = B;                                                                \
         if (is_atom_block(a) && is_atom_block(b) && (allowed)) [[likely]] {                 \
-            store_double(pc[3], atom_value(a) op atom_value(b));                            \
+            store_double(pc[3], atom_at(a)->value op atom_at(b)->value);                    \
             NEXT(words);                                                                    \
         }                                                                                   \
         *pc = name;                                                                         \
@@ -621,10 +633,10 @@ op_ASSIGN_I:
 op_ASSIGN: {
     object a = A;
     object t = value_of(pc[2]);
-    if (is_atom_block(a) && is_atom_block(t) && reference_count(t) == 1) {
+    if (is_atom_block(a) && is_atom_block(t) && atom_at(t)->ref_count == 1) {
         // An atom goes into the target's own block rather than being shared,
         // so that arithmetic on either variable can keep reusing its block.
-        atom_block(t)->value = atom_value(a);
+        atom_at(t)->value = atom_at(a)->value;
         NEXT_AFTER_ATOM(WORDS(ASSIGN));
     }
     add_reference(a);
