@@ -305,6 +305,20 @@ static object* unshared_element_slot(object* holder, object index) {
     return unshared_element_slot_inline(holder, index);
 }
 
+// The read of x[i][j] into a target that does not hold an AtomBlock of its
+// own: an atom element goes into a block of the target's own (a spare when
+// there is one), so that the element's block stays unshared and x[i][j] op= e
+// keeps writing into it in place; after the first such read the target keeps
+// its block and the executor loop copies the double into it.
+[[gnu::noinline]] static void store_nested_element(ILWord target, object e) {
+    if (is_atom_block(e)) {
+        store(target, fresh_atom(atom_value(e)));
+        return;
+    }
+    add_reference(e);
+    store_sparing(target, e);
+}
+
 // ---- the loop ----------------------------------------------------------------
 
 void execute(ILWord* start) {
@@ -704,8 +718,11 @@ op_RHS_SUBS_NESTED: {
                 const SequenceBlock* inner = sequence_block(row);
                 if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
                     const object e = elements(inner)[k];
-                    add_reference(e);
-                    store_sparing(pc[3], e);
+                    const object t = value_of(pc[3]);
+                    if (is_atom_block(e) && is_atom_block(t) && reference_count(t) == 1) [[likely]]
+                        atom_block(t)->value = atom_value(e);
+                    else
+                        store_nested_element(pc[3], e);
                     NEXT(2 * WORDS(RHS_SUBS));
                 }
             }

@@ -351,7 +351,8 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //   op_AND_IF   the same with an SC1_AND_IF
 //   RHS_SUBS_READ    RHS_SUBS or RHS_SUBS_CHECK t <- s[i] on its own
 //   RHS_SUBS_NESTED  the same followed by the read t <- t[k]: both in one
-//               step, without t holding s[i] between them; when either read
+//               step, without t holding s[i] between them, an atom element
+//               copied into t's own AtomBlock; when either read
 //               would fail, the first runs as RHS_SUBS_READ and the second
 //               after it (the code keeps both, and a jump to the second)
 //   ASSIGN_OP_SUBS_ATOMS, PASSIGN_OP_SUBS_ATOMS
