@@ -149,10 +149,8 @@ static constexpr std::int32_t ROUTINE_NAME_LIMIT = 1040;
 std::int32_t routine_id(const SymbolRecord* current, std::int32_t limit, object name, std::int32_t file) {
     if (!is_sequence(name) || sequence_block(name)->length >= ROUTINE_NAME_LIMIT) return -1;
     if (limit > Symbols.count) limit = Symbols.count;
-    SymbolRecord* found = look_up_name(current, limit, CharacterString(name), file);
-    if (!found || !IsRoutineToken(found->token)) return -1;
-    RoutineRecord* routine = static_cast<RoutineRecord*>(found);
-    if (!routine->code) return -1;
+    RoutineRecord* routine = as_routine(look_up_name(current, limit, CharacterString(name), file));
+    if (!routine || !routine->code) return -1;
     return RoutineIds.id_of(routine);
 }
 

@@ -103,7 +103,7 @@ std::vector<bool> needed_after_calls(const RoutineRecord& r, std::size_t tempora
     if (temporaries * std::size_t(code[-1]) > MAX_WORK) return std::vector<bool>(temporaries, true);
     // A routine's record lies outside the symbols' array, and is no temporary.
     auto index_of = [&](ILWord operand) {
-        if (!operand || IsRoutineToken(record(operand)->token)) return -1;
+        if (!operand || names_routine(operand)) return -1;
         return slot[std::size_t(record(operand) - Symbols.records)];
     };
     // decided[t] == site: temporary t has its verdict for the current site.

@@ -130,9 +130,6 @@ static bool store_follows(const ILWord* p, std::int32_t i, std::int32_t distance
     return std::find(std::begin(stores), std::end(stores), p[i + distance]) != std::end(stores);
 }
 
-// Whether a converted S operand is the address of a routine's record.
-static bool names_routine(ILWord operand) { return operand && IsRoutineToken(record(operand)->token); }
-
 // Checks of plain-number operands, of the operands read as routines' records
 // and of the words that run-time rewrites touch.
 static void check_operands(const ILWord* p, std::int32_t i) {
@@ -188,10 +185,8 @@ void convert_code(ILWord* p) {
         const std::int32_t i = in.at;
         if (in.form() == LayoutForm::Proc) {
             const ILWord k = symbol_number(i, i + 1);
-            const SymbolRecord* s = k ? &Symbols.symbol(std::int32_t(k)) : nullptr;
-            if (!s || !IsRoutineToken(s->token)) bad_il(i, in.op, len);
-            const RoutineRecord* r = static_cast<const RoutineRecord*>(s);
-            if (!r->code) bad_il(i, in.op, len);
+            const RoutineRecord* r = k ? as_routine(&Symbols.symbol(std::int32_t(k))) : nullptr;
+            if (!r || !r->code) bad_il(i, in.op, len);
             return r->parameter_count + (r->token != TK_PROC_NAME);
         }
         number(i, i + 1);

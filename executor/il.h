@@ -12,6 +12,8 @@
 inline SymbolRecord* record(ILWord w) { return reinterpret_cast<SymbolRecord*>(w); }
 // The record of an S operand that names a routine.
 inline RoutineRecord* routine_record(ILWord w) { return static_cast<RoutineRecord*>(record(w)); }
+// Whether a converted S operand is the address of a routine's record.
+inline bool names_routine(ILWord w) { return as_routine(record(w)) != nullptr; }
 // The record of any S operand, for the paths that report on a variable.
 inline SymbolRecord* symbol_of(ILWord w) {
     const std::uintptr_t i = (std::uintptr_t(w) - reinterpret_cast<std::uintptr_t>(FrameValues)) / sizeof(object);

@@ -80,6 +80,11 @@ struct RoutineRecord : SymbolRecord {
     std::int32_t call_words;      // after backend: length of a PROC calling it
 };
 
+// s as the record of a routine, or null when s is null or names no routine.
+inline RoutineRecord* as_routine(SymbolRecord* s) {
+    return s && IsRoutineToken(s->token) ? static_cast<RoutineRecord*>(s) : nullptr;
+}
+
 // The private chain of a routine: its parameters, then its other privates and
 // loop variables, up to the first record of a wider scope.
 inline bool is_private(const SymbolRecord* p) { return p && p->scope <= SCOPE_PRIVATE; }
