@@ -101,10 +101,25 @@ def main():
             if "=" in line:
                 key, value = line.split("=", 1)
                 env[key] = value.replace("@DIR@", run_dir)
-        try:
-            done = subprocess.run((["wine"] if wine else []) + [vnw] + words, cwd=run_dir, env=env,
+        def run():
+            return subprocess.run((["wine"] if wine else []) + [vnw] + words, cwd=run_dir, env=env,
                                   input=given(".stdin", b""),
                                   capture_output=True, timeout=50)
+
+        def nothing_made():
+            ours = {"language.er"} if lang is not None else set()
+            return not set(os.listdir(run_dir)) - set(os.listdir(folder)) - ours
+
+        try:
+            done = run()
+            # Under heavy load Wine now and then ends a start with exit code 1
+            # before the program runs: no output on either stream and no file
+            # made. The program itself never fails silently, so such a run is
+            # started once more (a program that really does end that way gives
+            # the same result again).
+            if wine and done.returncode == 1 and not done.stdout and not done.stderr and nothing_made():
+                sys.stderr.write("wine: exit code 1 with no output and no file made; started once more\n")
+                done = run()
         except subprocess.TimeoutExpired:
             sys.stderr.write("program did not finish within 50 seconds\n")
             return 1
