@@ -237,8 +237,8 @@ std::unique_ptr<AtomRun> build(ILWord* pc, const ILWord* end) {
     ILWord* at = pc;
     ILWord* next = nullptr;  // set by a branch
     while (at < end && !next) {
-        const ILWord op = compiled_opcode(at);
-        const int length = FixedInstructionLength(int(op));
+        const ILWord op = compiled_opcode(at);  // another form ends the run
+        const int length = op <= MAX_OPCODE ? FixedInstructionLength(int(op)) : 0;
         if (length == 0 || at + length > end) break;
         if (const int s = binary_step(op); s >= 0) {
             const int x = b.read(at[1]), y = x == Builder::None ? x : b.read(at[2]);
