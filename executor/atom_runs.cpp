@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,19 @@ void reserve_one() {
 
 // A site left without a run waits for its next try, if any.
 // The opcode of the instruction at `at` as compiled, for the forms a run may
-// span: the executor writes those over + - * /, the comparisons and a run's
-// own first instruction.
+// span (the executor writes those over + - * /, the comparisons and a run's
+// own first instruction) and those whose operands are the opcode's; any
+// other form is returned as it is.
 ILWord compiled_opcode(const ILWord* at) {
     switch (*at) {
+    case RHS_SUBS_READ:
+    case RHS_SUBS_NESTED: return RHS_SUBS;
+    case PROC_1:
+    case PROC_2:
+    case PROC_3: return PROC;
+    case RETURNF_1:
+    case RETURNF_2:
+    case RETURNF_3: return RETURNF;
     case PLUS_ATOMS:
     case PLUS_ATOMS_C: return PLUS;
     case MINUS_ATOMS:
@@ -95,6 +105,64 @@ void for_each_covered(const AtomRun& run, const ILWord* pc, Visit visit) {
             *slot = {at, nullptr, Covered, 0};
         }
         visit(*slot);
+    }
+}
+
+// The opcodes that read every symbol operand but the last and write the last
+// (the uses column of the opcode table).
+constexpr bool PureOpcodes[MAX_OPCODE + 1] = {
+    false,
+#define VORLAN_PURE_OPCODE(number, name, layout, result, uses, ...) std::string_view(#uses) == "Pure",
+    VORLAN_OPCODE_TABLE(VORLAN_PURE_OPCODE)
+#undef VORLAN_PURE_OPCODE
+};
+
+// Whether the value symbol w holds before an instruction of the code
+// [begin, end) may be read: the code is followed from there, through both
+// ways of a conditional jump, until an instruction that names w (which reads
+// it unless it is a pure one whose target w alone is) or a return (which ends
+// the activation: nothing reads a temporary after it; a RETURNF reads its
+// value). An instruction met before needs no second look: what can be reached
+// from it is being looked at already. What is not known, or past 256
+// instructions, may read w. An instruction that does not name w reads none of
+// the routine's temporaries: a call's routine has its own.
+struct CodeWalk {
+    ILWord w;
+    const ILWord *begin, *end;
+    std::vector<const ILWord*> seen;
+
+    bool may_be_read(const ILWord* at);
+};
+
+bool CodeWalk::may_be_read(const ILWord* at) {
+    for (;;) {
+        if (at < begin || at >= end || seen.size() == 256) return true;
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) return false;
+        seen.push_back(at);
+        const ILWord op = compiled_opcode(at);
+        if (op < 1 || op > MAX_OPCODE) return true;
+        if (op == RETURNP || op == RETURNT) return false;
+        if (op == RETURNF) return at[2] == w;
+        const OperandLayout& layout = OpcodeLayouts[std::size_t(op)];
+        Instruction in{0, op, &layout, 0};
+        if (layout.form == LayoutForm::Counted) in.trailing = CountedSymbols(std::int32_t(at[1]));
+        else if (layout.form == LayoutForm::Proc) in.trailing = routine_record(at[1])->call_words - 2;
+        else if (layout.form != LayoutForm::Fixed) return true;
+        const std::int32_t length = in.length();
+        for (std::int32_t k = 1; k < length; ++k)
+            if (in.kind(k) == 'S' && at[k] == w) {
+                if (!PureOpcodes[std::size_t(op)]) return true;
+                for (std::int32_t j = 1; j < length - 1; ++j)
+                    if (at[j] == w) return true;
+                return false;
+            }
+        if (op == ENDWHILE || op == ELSE || op == EXIT) {
+            at = jump_target(at[1]);
+            continue;
+        }
+        for (std::int32_t k = 1; k < length; ++k)
+            if (in.kind(k) == 'J' && may_be_read(jump_target(at[k]))) return true;
+        at += length;
     }
 }
 
@@ -181,8 +249,10 @@ public:
         return is_comparison(x.op) ? Kind::Truth : Kind::Double;
     }
 
-    // Writes the run's code. Value v is in register v.
-    void finish() {
+    // Writes the run's code, with a store for each symbol written for which
+    // stored(word) holds. Value v is in register v.
+    template <typename Stored>
+    void finish(Stored stored) {
         AtomStep* code = run_.code;
         double* const r = run_.registers;
         auto emit = [&](AtomStepOp op, int a, int b, int dst, ILWord word) {
@@ -197,7 +267,7 @@ public:
             if (!values_[v].input) emit(values_[v].op, values_[v].a, values_[v].b, int(v), 0);
         constexpr AtomStepOp stores[] = {STEP_STORE_DOUBLE, STEP_STORE_TRUTH, STEP_STORE_INTEGER};
         for (const Known& k : known_)
-            if (k.written) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
+            if (k.written && stored(k.word)) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
         emit(STEP_END, 0, 0, condition_ == None ? 0 : condition_, 0);
     }
 
@@ -229,9 +299,9 @@ private:
     int condition_ = None;
 };
 
-// Builds the run starting at pc, which ends before `end`; null when fewer
+// Builds the run starting at pc in the code [begin, end); null when fewer
 // than two operations fit.
-std::unique_ptr<AtomRun> build(ILWord* pc, const ILWord* end) {
+std::unique_ptr<AtomRun> build(ILWord* pc, const ILWord* begin, const ILWord* end) {
     auto run = std::make_unique<AtomRun>();
     Builder b(*run);
     ILWord* at = pc;
@@ -272,10 +342,16 @@ std::unique_ptr<AtomRun> build(ILWord* pc, const ILWord* end) {
         at += length;
     }
     if (b.steps() < 2) return nullptr;
-    b.finish();
     run->next = next ? next : at;
     if (!next) run->otherwise = at;
     run->original = *pc;
+    // A temporary that is written before it is read on every way out of the
+    // run needs no store: nothing would see the value.
+    b.finish([&](ILWord w) {
+        if (symbol_of(w)->mode != MODE_TEMPORARY) return true;
+        CodeWalk walk{w, begin, end, {}};
+        return walk.may_be_read(run->next) || walk.may_be_read(run->otherwise);
+    });
     return run;
 }
 
@@ -292,7 +368,7 @@ bool start_atom_run(ILWord* pc) {
         *slot = {pc, nullptr, 0, 0};
     }
     const RoutineRecord* r = routine_containing(pc);
-    std::unique_ptr<AtomRun> run = r ? build(pc, r->code + r->code[-1]) : nullptr;
+    std::unique_ptr<AtomRun> run = r ? build(pc, r->code, r->code + r->code[-1]) : nullptr;
     slot->run = run.get();
     if (!run) {
         not_built(*slot);

@@ -39,7 +39,10 @@
 //   block of its own, so a variable sharing the target's block keeps its
 //   value), a comparison's 0 or 1 through store_sparing and an integer copied
 //   by ASSIGN through store, as their handlers do. Inputs were read before,
-//   so t = t * t + t is safe.
+//   so t = t * t + t is safe. A temporary that every way out of the run
+//   writes before reading it gets no store: nothing reads that value (a
+//   temporary is read only as an operand of its own routine's code, and the
+//   code after the run is followed to be sure, executor/atom_runs.cpp).
 // - Operand words are value-word addresses fixed per routine (recursion saves
 //   and restores frame words in place), so the record holds them directly.
 //
