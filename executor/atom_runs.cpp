@@ -40,7 +40,6 @@ void reserve_one() {
         if (s.pc) slot_of(s.pc) = s;
 }
 
-// A site left without a run waits for its next try, if any.
 // The opcode of the instruction at `at` as compiled, for the forms a run may
 // span (the executor writes those over + - * /, the comparisons and a run's
 // own first instruction) and those whose operands are the opcode's; any
@@ -78,6 +77,7 @@ ILWord compiled_opcode(const ILWord* at) {
     }
 }
 
+// A site left without a run waits for its next try.
 constexpr std::uint32_t FirstWait = 16;
 void not_built(AtomRunSlot& slot) {
     constexpr std::uint32_t doublings = 8;
