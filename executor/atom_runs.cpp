@@ -399,6 +399,10 @@ bool atom_run_failed(AtomRun& run, const ILWord* pc) {
     for_each_covered(run, pc, [](AtomRunSlot& covered) {
         if (covered.until_retry == Covered) covered.until_retry = FirstWait;
     });
+    // The record goes, so that runs given up and built again do not pile up.
+    auto owner = std::find_if(Runs.begin(), Runs.end(), [&](const auto& r) { return r.get() == &run; });
+    std::swap(*owner, Runs.back());
+    Runs.pop_back();
     return true;
 }
 

@@ -153,7 +153,7 @@ inline AtomRun& find_atom_run(const ILWord* pc) {
 bool start_atom_run(ILWord* pc);
 
 // A failed guard of run at pc: true when the run is given up, its first
-// instruction to get its opcode back.
+// instruction to get its opcode back; the record is then freed.
 bool atom_run_failed(AtomRun& run, const ILWord* pc);
 
 // The opcode an instruction holding ATOM_RUN had.

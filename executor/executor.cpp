@@ -630,9 +630,11 @@ step_STORE_INTEGER:
 step_END:
     ++atom_run->executions;
     CONTINUE_AT(*step->dst != 0.0 ? atom_run->next : atom_run->otherwise);
-atom_run_failed:
-    if (atom_run_failed(*atom_run, pc)) *pc = atom_run->original;
-    goto* handlers[atom_run->original];
+atom_run_failed: {
+    const ILWord original = atom_run->original;
+    if (atom_run_failed(*atom_run, pc)) *pc = original;
+    goto* handlers[original];
+}
 #undef STEP_BINARY
 #undef STEP_NEXT
 }
