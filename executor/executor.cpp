@@ -92,6 +92,18 @@ static std::uintptr_t AtomsBase = 0;
 static inline AtomBlock* atom_at(object x) {
     return reinterpret_cast<AtomBlock*>(AtomsBase + (std::uintptr_t(std::uint32_t(x)) << 3));
 }
+// The same for the block of a SequenceBlock word, for the element paths.
+static std::uintptr_t SequencesBase = 0;
+static inline SequenceBlock* sequence_at(object x) {
+    return reinterpret_cast<SequenceBlock*>(SequencesBase + (std::uintptr_t(std::uint32_t(x)) << 3));
+}
+
+// True when `index` is an integer from 1 to the length of s. One unsigned
+// test covers the kind as well: a reference word, an integer below 1 and
+// NO_VALUE all wrap past every length, which is below 2^31.
+static inline bool index_fits(object index, const SequenceBlock* s) {
+    return std::uint32_t(index) - 1u < std::uint32_t(s->length);
+}
 
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
@@ -147,6 +159,30 @@ static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorFo
     return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
 }
 
+// r <- x op y for an opcode `op` of + - * / or its _ATOMS form; false for any
+// other opcode and for a divisor of 0.0, which the instruction itself reports.
+[[gnu::always_inline]] static inline bool combine_atoms(ILWord op, double x, double y, double& r) {
+    switch (op) {
+    case PLUS:
+    case PLUS_ATOMS: r = x + y; return true;
+    case MINUS:
+    case MINUS_ATOMS: r = x - y; return true;
+    case MULTIPLY:
+    case MULTIPLY_ATOMS: r = x * y; return true;
+    case DIVIDE:
+    case DIVIDE_ATOMS:
+        if (y == 0.0) return false;
+        r = x / y;
+        return true;
+    default: return false;
+    }
+}
+// True for the opcodes combine_atoms takes: + - * / of four words.
+static inline bool combines_atoms(ILWord op) {
+    double r;
+    return combine_atoms(op, 1.0, 1.0, r);
+}
+
 // True when the operation of x[i] op= e, which the fetch at pc precedes, is
 // + - * or / combining the element with e into the operand of a store of the
 // fetch's kind (PASSIGN_SUBS for a fetch through a pointer), which then
@@ -160,17 +196,7 @@ static inline bool fetch_operation_fits(const ILWord* pc, bool through_pointer) 
     if (operation[1] != pc[3] || operation[3] != store[3] || store[2] != pc[2] ||
         (store[0] == PASSIGN_SUBS) != through_pointer)
         return false;
-    switch (operation[0]) {
-    case PLUS:
-    case PLUS_ATOMS:
-    case MINUS:
-    case MINUS_ATOMS:
-    case MULTIPLY:
-    case MULTIPLY_ATOMS:
-    case DIVIDE:
-    case DIVIDE_ATOMS: return true;
-    default: return false;
-    }
+    return combines_atoms(operation[0]);
 }
 static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PASSIGN_SUBS}));
 
@@ -182,43 +208,101 @@ static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PA
     --reference_count(old);
 }
 
-// x[i] op= e in one step, for a fetch at pc that fetch_operation_fits and
-// whose sequence is in *holder: when the element and e are AtomBlocks (and e
-// a divisor other than 0.0), *holder an unshared sequence and i an integer in
-// range, the element takes the result, in its own block when it alone holds
-// it, else in a block of its own, and the result is true. Neither the fetch's
-// temporary nor the operation's target is written. Out of line, so that the
-// executor loop's code stays as it is.
-[[gnu::noinline]] static bool operate_on_element(const ILWord* pc, object* holder) {
-    const ILWord* operation = pc + InstructionLength(ASSIGN_OP_SUBS);
-    const object s = *holder, i = value_of(pc[2]), e = value_of(operation[2]);
-    if (!is_sequence(s) || !is_integer(i) || !is_atom_block(e)) return false;
-    SequenceBlock* block = sequence_block(s);
-    if (block->ref_count != 1 || std::uint32_t(i - 1) >= std::uint32_t(block->length)) return false;
+// x[i] op= e in one step once e's value y is known, for a fetch at pc that
+// fetch_operation_fits and whose sequence is in *holder: when the element is
+// an AtomBlock (and y a divisor other than 0.0), *holder an unshared
+// sequence and i an integer in range, the element takes the result, in its
+// own block when it alone holds it, else in a block of its own, and the
+// result is true. Neither the fetch's temporary nor the operation's target is
+// written.
+[[gnu::always_inline]] static inline bool combine_into_element(const ILWord* pc, object* holder, double y) {
+    const object s = *holder;
+    if (!is_sequence(s)) return false;
+    SequenceBlock* block = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (block->ref_count != 1 || !index_fits(i, block)) return false;
     object* element = &elements(block)[i];
     const object a = *element;
     if (!is_atom_block(a)) return false;
-    const double x = atom_value(a), y = atom_value(e);
     double r;
-    switch (operation[0]) {
-    case PLUS:
-    case PLUS_ATOMS: r = x + y; break;
-    case MINUS:
-    case MINUS_ATOMS: r = x - y; break;
-    case MULTIPLY:
-    case MULTIPLY_ATOMS: r = x * y; break;
-    case DIVIDE:
-    case DIVIDE_ATOMS:
-        if (y == 0.0) return false;
-        r = x / y;
-        break;
-    default: return false;
-    }
-    if (reference_count(a) == 1) [[likely]] {
-        atom_block(a)->value = r;
+    if (!combine_atoms(pc[InstructionLength(ASSIGN_OP_SUBS)], atom_at(a)->value, y, r)) return false;
+    if (atom_at(a)->ref_count == 1) [[likely]] {
+        atom_at(a)->value = r;
     } else {
         replace_element_atom(element, r);
     }
+    return true;
+}
+// The same with e an AtomBlock, read from the operation's operand. Out of
+// line, so that the executor loop's code stays as it is.
+[[gnu::noinline]] static bool operate_on_element(const ILWord* pc, object* holder) {
+    const object e = value_of(pc[InstructionLength(ASSIGN_OP_SUBS) + 2]);
+    return is_atom_block(e) && combine_into_element(pc, holder, atom_at(e)->value);
+}
+
+// The words of x[i][j] op= e after LHS_SUBS1 x i p c, when e is a plain
+// operand: the fetch through p, the operation and the store, as
+// operate_on_element takes them. With `computed`, e is the result of one
+// + - * / of two operands right before the fetch (x[i][j] -= a * b).
+static inline const ILWord* nested_fetch(const ILWord* pc, bool computed) {
+    return pc + InstructionLength(LHS_SUBS1) + (computed ? OP_ASSIGN_OPERATION_WORDS : 0);
+}
+
+// The form LHS_SUBS1 at pc takes the first time it runs: the one-step
+// x[i][j] op= e when the instructions after it have that shape (what
+// nested_fetch reads), else LHS_SUBS1_PLAIN. The operand words are fixed, so
+// the shape is tested here once; the forms test the values on every run.
+static ILWord nested_target_form(const ILWord* pc) {
+    const ILWord* middle = pc + InstructionLength(LHS_SUBS1);
+    const bool computed = combines_atoms(middle[0]);
+    const ILWord* fetch = nested_fetch(pc, computed);
+    if ((fetch[0] != PASSIGN_OP_SUBS && fetch[0] != PASSIGN_OP_SUBS_ATOMS) || fetch[1] != pc[3] ||
+        !fetch_operation_fits(fetch, true))
+        return LHS_SUBS1_PLAIN;
+    if (!computed) return LHS_SUBS1_OP_ATOMS;
+    // The operation's result is e and is written nowhere else in the
+    // statement, so working it out twice (once here, once after a fallback)
+    // leaves what working it out once does.
+    const ILWord e = middle[3];
+    const ILWord* operation = fetch + InstructionLength(PASSIGN_OP_SUBS);
+    if (operation[2] != e || e == middle[1] || e == middle[2] || e == pc[1] || e == pc[2] || e == pc[3] ||
+        e == fetch[2] || e == fetch[3] || middle[1] == pc[3] || middle[2] == pc[3])
+        return LHS_SUBS1_PLAIN;
+    return LHS_SUBS1_OP2_ATOMS;
+}
+
+// x[i][j] op= e in one step, for LHS_SUBS1 at pc in a form nested_target_form
+// gave: when x is an unshared sequence, i an integer in range, the pointer
+// temporary p holds no reference and e is an AtomBlock (with `computed`, the
+// operation before the fetch has two AtomBlocks, and its result is stored
+// into its target as that instruction stores it, and is e), x[i] and e go to
+// combine_into_element. The result is true when the whole statement ran: p is
+// then 0, as the store leaves it. False leaves x, x[i] and p as they were, so
+// that the instructions run as they are.
+template <bool computed>
+[[gnu::always_inline]] static inline bool operate_on_row_element(const ILWord* pc) {
+    const object s = value_of(pc[1]);
+    object& pointer = value_of(pc[3]);
+    if (!is_sequence(s) || is_reference(pointer)) return false;
+    SequenceBlock* outer = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (outer->ref_count != 1 || !index_fits(i, outer)) return false;
+    const ILWord* fetch = nested_fetch(pc, computed);
+    double y;
+    if constexpr (computed) {
+        const ILWord* middle = pc + InstructionLength(LHS_SUBS1);
+        const object a = value_of(middle[1]), b = value_of(middle[2]);
+        if (!is_atom_block(a) || !is_atom_block(b) ||
+            !combine_atoms(middle[0], atom_at(a)->value, atom_at(b)->value, y))
+            return false;
+        store_double(middle[3], y);
+    } else {
+        const object e = value_of(fetch[InstructionLength(PASSIGN_OP_SUBS) + 2]);
+        if (!is_atom_block(e)) return false;
+        y = atom_at(e)->value;
+    }
+    if (!combine_into_element(fetch, &elements(outer)[i], y)) return false;
+    pointer = 0;
     return true;
 }
 
@@ -325,6 +409,7 @@ void execute(ILWord* start) {
     if (!start) return;
     ExecutingFlag = true;
     AtomsBase = std::uintptr_t(object_region_base) - (std::uintptr_t(ATOM_TAG) << 3);
+    SequencesBase = std::uintptr_t(object_region_base) - (std::uintptr_t(SEQUENCE_TAG) << 3);
     // A call-back runs inside an instruction of its caller, whose address
     // failure reports need again once the call-back is over.
     ILWord* const calling_instruction = CurrentInstruction;
@@ -709,18 +794,22 @@ op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
 op_RHS_SUBS_NESTED: {
-    object s = A, i = B, k = value_of(pc[WORDS(RHS_SUBS) + 2]);
-    if (is_sequence(s) && is_integer(i) && is_integer(k)) {
-        const SequenceBlock* outer = sequence_block(s);
-        if (std::uint32_t(i - 1) < std::uint32_t(outer->length)) {
+    // Each test comes before the loads that need it; index_fits is the whole
+    // test of an index.
+    const object s = A;
+    if (is_sequence(s)) {
+        const SequenceBlock* outer = sequence_at(s);
+        const object i = B;
+        if (index_fits(i, outer)) {
             const object row = elements(outer)[i];
             if (is_sequence(row)) {
-                const SequenceBlock* inner = sequence_block(row);
-                if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
+                const SequenceBlock* inner = sequence_at(row);
+                const object k = value_of(pc[WORDS(RHS_SUBS) + 2]);
+                if (index_fits(k, inner)) {
                     const object e = elements(inner)[k];
-                    const object t = value_of(pc[3]);
-                    if (is_atom_block(e) && is_atom_block(t) && reference_count(t) == 1) [[likely]]
-                        atom_block(t)->value = atom_value(e);
+                    const object t = C;
+                    if (is_atom_block(e) && is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]]
+                        atom_at(t)->value = atom_at(e)->value;
                     else
                         store_nested_element(pc[3], e);
                     NEXT(2 * WORDS(RHS_SUBS));
@@ -745,9 +834,22 @@ op_ASSIGN_SLICE:
     NEXT(WORDS(ASSIGN_SLICE));
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
+    // LHS_SUBS1 takes its form the first time it runs: x[i][j] op= e of
+    // atoms becomes one step, which runs the instructions as they are
+    // whenever its values are of another kind.
 op_LHS_SUBS1:
+    *pc = nested_target_form(pc);
+    CONTINUE_AT(pc);
+op_LHS_SUBS1_PLAIN:
     store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
+op_LHS_SUBS1_OP_ATOMS:
+    if (operate_on_row_element<false>(pc)) NEXT(WORDS(LHS_SUBS1) + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));
+    goto op_LHS_SUBS1_PLAIN;
+op_LHS_SUBS1_OP2_ATOMS:
+    if (operate_on_row_element<true>(pc))
+        NEXT(WORDS(LHS_SUBS1) + OP_ASSIGN_OPERATION_WORDS + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));
+    goto op_LHS_SUBS1_PLAIN;
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
     store(pc[3], slot_reference(unshared_element_slot(pointed_slot(pc[1]), B)));
