@@ -240,46 +240,119 @@ static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PA
     return is_atom_block(e) && combine_into_element(pc, holder, atom_at(e)->value);
 }
 
-// The words of x[i][j] op= e after LHS_SUBS1 x i p c, when e is a plain
-// operand: the fetch through p, the operation and the store, as
-// operate_on_element takes them. With `computed`, e is the result of one
-// + - * / of two operands right before the fetch (x[i][j] -= a * b).
-static inline const ILWord* nested_fetch(const ILWord* pc, bool computed) {
-    return pc + InstructionLength(LHS_SUBS1) + (computed ? OP_ASSIGN_OPERATION_WORDS : 0);
+// A subscript read t <- s[i] followed by the read t <- t[k].
+static inline bool reads_nested(const ILWord* pc) {
+    const ILWord* next = pc + InstructionLength(RHS_SUBS);
+    return (next[0] == RHS_SUBS || next[0] == RHS_SUBS_CHECK) && next[1] == pc[3] && next[3] == pc[3];
 }
 
-// The form LHS_SUBS1 at pc takes the first time it runs: the one-step
-// x[i][j] op= e when the instructions after it have that shape (what
-// nested_fetch reads), else LHS_SUBS1_PLAIN. The operand words are fixed, so
-// the shape is tested here once; the forms test the values on every run.
-static ILWord nested_target_form(const ILWord* pc) {
-    const ILWord* middle = pc + InstructionLength(LHS_SUBS1);
-    const bool computed = combines_atoms(middle[0]);
-    const ILWord* fetch = nested_fetch(pc, computed);
+// The element s[i][k] of the two reads at pc that reads_nested joined, when
+// s and s[i] are sequences and i and k in range, else null. Each test comes
+// before the loads that need it; index_fits is the whole test of an index.
+static inline const object* nested_element(const ILWord* pc) {
+    const object s = value_of(pc[1]);
+    if (!is_sequence(s)) return nullptr;
+    const SequenceBlock* outer = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (!index_fits(i, outer)) return nullptr;
+    const object row = elements(outer)[i];
+    if (!is_sequence(row)) return nullptr;
+    const SequenceBlock* inner = sequence_at(row);
+    const object k = value_of(pc[InstructionLength(RHS_SUBS) + 2]);
+    if (!index_fits(k, inner)) return nullptr;
+    return &elements(inner)[k];
+}
+
+// Where x[i][j] op= e finds e in the one-step forms of LHS_SUBS1 x i p c:
+//   Given         e is an operand (LHS_SUBS1_OP_ATOMS)
+//   Computed      e is a op2 b, one + - * / right before the fetch
+//                 (LHS_SUBS1_OP2_ATOMS)
+//   ReadComputed  the same with a or b the temporary of a nested read
+//                 y[k][m] right before that (LHS_SUBS1_READ_OP2_ATOMS)
+enum class NestedOperand { Given, Computed, ReadComputed };
+
+// The instructions of each kind between LHS_SUBS1 and the fetch.
+static inline const ILWord* nested_read(const ILWord* pc) { return pc + InstructionLength(LHS_SUBS1); }
+static inline const ILWord* nested_operation(const ILWord* pc, NestedOperand kind) {
+    return nested_read(pc) + (kind == NestedOperand::ReadComputed ? 2 * InstructionLength(RHS_SUBS) : 0);
+}
+static inline const ILWord* nested_fetch(const ILWord* pc, NestedOperand kind) {
+    return kind == NestedOperand::Given ? nested_read(pc)
+                                        : nested_operation(pc, kind) + OP_ASSIGN_OPERATION_WORDS;
+}
+// RHS_SUBS, RHS_SUBS_CHECK or a form one of them took.
+static inline bool is_subscript_read(ILWord op) {
+    return op == RHS_SUBS || op == RHS_SUBS_CHECK || op == RHS_SUBS_READ || op == RHS_SUBS_NESTED;
+}
+
+// Whether the instructions of `kind` after LHS_SUBS1 at pc are there: the
+// fetch through p whose operation and store fetch_operation_fits, and before
+// it what `kind` says. Each instruction is tested before the words after it
+// are read, so that the test stays on instruction boundaries inside the code.
+// e, and the read's temporary t (which may be e), are temporaries, which the
+// one step does not write, and neither is x, i, p, j or the fetch's
+// temporary, nor an index of the read, so that the one step reads each of
+// those as the instructions do.
+static bool has_nested_shape(const ILWord* pc, NestedOperand kind) {
+    const ILWord* read = nested_read(pc);
+    const ILWord* second = read + InstructionLength(RHS_SUBS);
+    if (kind == NestedOperand::ReadComputed &&
+        !(is_subscript_read(read[0]) && is_subscript_read(second[0]) && second[1] == read[3] && second[3] == read[3]))
+        return false;
+    const ILWord* middle = nested_operation(pc, kind);
+    if (kind != NestedOperand::Given && !combines_atoms(middle[0])) return false;
+    const ILWord* fetch = nested_fetch(pc, kind);
     if ((fetch[0] != PASSIGN_OP_SUBS && fetch[0] != PASSIGN_OP_SUBS_ATOMS) || fetch[1] != pc[3] ||
         !fetch_operation_fits(fetch, true))
-        return LHS_SUBS1_PLAIN;
-    if (!computed) return LHS_SUBS1_OP_ATOMS;
-    // The operation's result is e and is written nowhere else in the
-    // statement, so working it out twice (once here, once after a fallback)
-    // leaves what working it out once does.
+        return false;
+    if (kind == NestedOperand::Given) return true;
     const ILWord e = middle[3];
-    const ILWord* operation = fetch + InstructionLength(PASSIGN_OP_SUBS);
-    if (operation[2] != e || e == middle[1] || e == middle[2] || e == pc[1] || e == pc[2] || e == pc[3] ||
-        e == fetch[2] || e == fetch[3] || middle[1] == pc[3] || middle[2] == pc[3])
-        return LHS_SUBS1_PLAIN;
-    return LHS_SUBS1_OP2_ATOMS;
+    auto own = [&](ILWord w) { return w == pc[1] || w == pc[2] || w == pc[3] || w == fetch[2] || w == fetch[3]; };
+    auto temporary = [](ILWord w) { return symbol_of(w)->mode == MODE_TEMPORARY; };
+    if (fetch[InstructionLength(PASSIGN_OP_SUBS) + 2] != e || !temporary(e) || own(e) || middle[1] == pc[3] ||
+        middle[2] == pc[3])
+        return false;
+    if (kind == NestedOperand::Computed) return true;
+    const ILWord t = read[3];
+    return temporary(t) && !own(t) && t != read[1] && t != read[2] && t != second[2] && e != read[2] &&
+           e != second[2] && (middle[1] == t || middle[2] == t);
 }
 
-// x[i][j] op= e in one step, for LHS_SUBS1 at pc in a form nested_target_form
-// gave: when x is an unshared sequence, i an integer in range, the pointer
-// temporary p holds no reference and e is an AtomBlock (with `computed`, the
-// operation before the fetch has two AtomBlocks, and its result is stored
-// into its target as that instruction stores it, and is e), x[i] and e go to
-// combine_into_element. The result is true when the whole statement ran: p is
-// then 0, as the store leaves it. False leaves x, x[i] and p as they were, so
-// that the instructions run as they are.
-template <bool computed>
+// The form LHS_SUBS1 at pc takes the first time it runs: a one-step form when
+// the instructions after it have its shape, else LHS_SUBS1_PLAIN. The operand
+// words are fixed, so the shape is tested here once; the forms test the values
+// on every run.
+static ILWord nested_target_form(const ILWord* pc) {
+    if (has_nested_shape(pc, NestedOperand::Given)) return LHS_SUBS1_OP_ATOMS;
+    if (has_nested_shape(pc, NestedOperand::Computed)) return LHS_SUBS1_OP2_ATOMS;
+    if (has_nested_shape(pc, NestedOperand::ReadComputed)) return LHS_SUBS1_READ_OP2_ATOMS;
+    return LHS_SUBS1_PLAIN;
+}
+
+// The value of operand w of the operation before the fetch: the element the
+// nested read gives for its temporary t, else w's own AtomBlock. False when
+// it is no AtomBlock.
+static inline bool operand_atom(ILWord w, ILWord t, double element, double& v) {
+    if (w == t) {
+        v = element;
+        return true;
+    }
+    const object a = value_of(w);
+    if (!is_atom_block(a)) return false;
+    v = atom_at(a)->value;
+    return true;
+}
+
+// x[i][j] op= e in one step, for LHS_SUBS1 at pc in the form of `kind`: when x
+// is an unshared sequence, i an integer in range, the pointer temporary p
+// holds no reference and e an AtomBlock (or the operation before the fetch
+// has AtomBlocks, the nested read's element among them, and a divisor other
+// than 0.0), x[i] and e go to combine_into_element. The result is true when
+// the whole statement ran: p is then 0, as the store leaves it, and the
+// statement's other temporaries are not written (has_nested_shape). False
+// leaves x, x[i] and p as they were, so that the instructions run as they
+// are, the failures included.
+template <NestedOperand kind>
 [[gnu::always_inline]] static inline bool operate_on_row_element(const ILWord* pc) {
     const object s = value_of(pc[1]);
     object& pointer = value_of(pc[3]);
@@ -287,29 +360,32 @@ template <bool computed>
     SequenceBlock* outer = sequence_at(s);
     const object i = value_of(pc[2]);
     if (outer->ref_count != 1 || !index_fits(i, outer)) return false;
-    const ILWord* fetch = nested_fetch(pc, computed);
+    const ILWord* fetch = nested_fetch(pc, kind);
     double y;
-    if constexpr (computed) {
-        const ILWord* middle = pc + InstructionLength(LHS_SUBS1);
-        const object a = value_of(middle[1]), b = value_of(middle[2]);
-        if (!is_atom_block(a) || !is_atom_block(b) ||
-            !combine_atoms(middle[0], atom_at(a)->value, atom_at(b)->value, y))
-            return false;
-        store_double(middle[3], y);
-    } else {
+    if constexpr (kind == NestedOperand::Given) {
         const object e = value_of(fetch[InstructionLength(PASSIGN_OP_SUBS) + 2]);
         if (!is_atom_block(e)) return false;
         y = atom_at(e)->value;
+    } else {
+        const ILWord* middle = nested_operation(pc, kind);
+        double a, b;
+        if constexpr (kind == NestedOperand::Computed) {
+            const object u = value_of(middle[1]), v = value_of(middle[2]);
+            if (!is_atom_block(u) || !is_atom_block(v)) return false;
+            a = atom_at(u)->value;
+            b = atom_at(v)->value;
+        } else {
+            const ILWord* read = nested_read(pc);
+            const object* element = nested_element(read);
+            if (!element || !is_atom_block(*element)) return false;
+            const double r = atom_at(*element)->value;
+            if (!operand_atom(middle[1], read[3], r, a) || !operand_atom(middle[2], read[3], r, b)) return false;
+        }
+        if (!combine_atoms(middle[0], a, b, y)) return false;
     }
     if (!combine_into_element(fetch, &elements(outer)[i], y)) return false;
     pointer = 0;
     return true;
-}
-
-// A subscript read t <- s[i] followed by the read t <- t[k].
-static inline bool reads_nested(const ILWord* pc) {
-    const ILWord* next = pc + InstructionLength(RHS_SUBS);
-    return (next[0] == RHS_SUBS || next[0] == RHS_SUBS_CHECK) && next[1] == pc[3] && next[3] == pc[3];
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -793,32 +869,16 @@ op_RHS_SUBS_CHECK:
 op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
-op_RHS_SUBS_NESTED: {
-    // Each test comes before the loads that need it; index_fits is the whole
-    // test of an index.
-    const object s = A;
-    if (is_sequence(s)) {
-        const SequenceBlock* outer = sequence_at(s);
-        const object i = B;
-        if (index_fits(i, outer)) {
-            const object row = elements(outer)[i];
-            if (is_sequence(row)) {
-                const SequenceBlock* inner = sequence_at(row);
-                const object k = value_of(pc[WORDS(RHS_SUBS) + 2]);
-                if (index_fits(k, inner)) {
-                    const object e = elements(inner)[k];
-                    const object t = C;
-                    if (is_atom_block(e) && is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]]
-                        atom_at(t)->value = atom_at(e)->value;
-                    else
-                        store_nested_element(pc[3], e);
-                    NEXT(2 * WORDS(RHS_SUBS));
-                }
-            }
-        }
+op_RHS_SUBS_NESTED:
+    if (const object* element = nested_element(pc)) {
+        const object e = *element, t = C;
+        if (is_atom_block(e) && is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]]
+            atom_at(t)->value = atom_at(e)->value;
+        else
+            store_nested_element(pc[3], e);
+        NEXT(2 * WORDS(RHS_SUBS));
     }
     goto op_RHS_SUBS_READ;
-}
     static_assert(SameLength({ASSIGN_SUBS, ASSIGN_SUBS_I, ASSIGN_SUBS_CHECK}));
 op_ASSIGN_SUBS:
 op_ASSIGN_SUBS_I:
@@ -843,13 +903,15 @@ op_LHS_SUBS1:
 op_LHS_SUBS1_PLAIN:
     store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
-op_LHS_SUBS1_OP_ATOMS:
-    if (operate_on_row_element<false>(pc)) NEXT(WORDS(LHS_SUBS1) + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));
+#define NESTED_OPERAND_FORM(form, kind)                                                     \
+    op_##form:                                                                              \
+    if (operate_on_row_element<kind>(pc))                                                   \
+        NEXT(nested_fetch(pc, kind) - pc + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));    \
     goto op_LHS_SUBS1_PLAIN;
-op_LHS_SUBS1_OP2_ATOMS:
-    if (operate_on_row_element<true>(pc))
-        NEXT(WORDS(LHS_SUBS1) + OP_ASSIGN_OPERATION_WORDS + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));
-    goto op_LHS_SUBS1_PLAIN;
+    NESTED_OPERAND_FORM(LHS_SUBS1_OP_ATOMS, NestedOperand::Given)
+    NESTED_OPERAND_FORM(LHS_SUBS1_OP2_ATOMS, NestedOperand::Computed)
+    NESTED_OPERAND_FORM(LHS_SUBS1_READ_OP2_ATOMS, NestedOperand::ReadComputed)
+#undef NESTED_OPERAND_FORM
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
     store(pc[3], slot_reference(unshared_element_slot(pointed_slot(pc[1]), B)));
