@@ -344,19 +344,21 @@ static inline bool operand_atom(ILWord w, ILWord t, double element, double& v) {
 }
 
 // x[i][j] op= e in one step, for LHS_SUBS1 at pc in the form of `kind`: when x
-// is an unshared sequence, i an integer in range, the pointer temporary p
-// holds no reference and e an AtomBlock (or the operation before the fetch
-// has AtomBlocks, the nested read's element among them, and a divisor other
-// than 0.0), x[i] and e go to combine_into_element. The result is true when
-// the whole statement ran: p is then 0, as the store leaves it, and the
-// statement's other temporaries are not written (has_nested_shape). False
-// leaves x, x[i] and p as they were, so that the instructions run as they
-// are, the failures included.
+// is an unshared sequence, i an integer in range and e an AtomBlock (or the
+// operation before the fetch has AtomBlocks, the nested read's element among
+// them, and a divisor other than 0.0), x[i] and e go to combine_into_element.
+// The result is true when the whole statement ran: the pointer temporary p is
+// then 0, as the store leaves it, and the statement's other temporaries are
+// not written (has_nested_shape). False leaves x and x[i] as they were, so
+// that the instructions run as they are, the failures included.
 template <NestedOperand kind>
 [[gnu::always_inline]] static inline bool operate_on_row_element(const ILWord* pc) {
+    // p may hold what another statement's temporary left there, which
+    // LHS_SUBS1 would let go of first: so does the one step, the same way.
+    if (is_reference(value_of(pc[3]))) [[unlikely]]
+        store_sparing(pc[3], 0);
     const object s = value_of(pc[1]);
-    object& pointer = value_of(pc[3]);
-    if (!is_sequence(s) || is_reference(pointer)) return false;
+    if (!is_sequence(s)) return false;
     SequenceBlock* outer = sequence_at(s);
     const object i = value_of(pc[2]);
     if (outer->ref_count != 1 || !index_fits(i, outer)) return false;
@@ -384,7 +386,7 @@ template <NestedOperand kind>
         if (!combine_atoms(middle[0], a, b, y)) return false;
     }
     if (!combine_into_element(fetch, &elements(outer)[i], y)) return false;
-    pointer = 0;
+    value_of(pc[3]) = 0;
     return true;
 }
 

@@ -369,9 +369,8 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               + - * /: the whole statement in one step, without p, e and
 //               the read's temporary, when x and x[i] are unshared
 //               sequences, i and j (k and m) in range, x[i][j], e (a and b)
-//               AtomBlocks, a divisor other than 0.0 and p holding no
-//               reference; anything else runs LHS_SUBS1_PLAIN and the
-//               instructions after it
+//               AtomBlocks and a divisor other than 0.0; anything else runs
+//               LHS_SUBS1_PLAIN and the instructions after it
 //   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
 //               arguments copied in straight-line code; written over each
 //               such PROC of a routine's code when the routine is prepared
