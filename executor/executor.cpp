@@ -347,16 +347,19 @@ static inline bool operand_atom(ILWord w, ILWord t, double element, double& v) {
 // is an unshared sequence, i an integer in range and e an AtomBlock (or the
 // operation before the fetch has AtomBlocks, the nested read's element among
 // them, and a divisor other than 0.0), x[i] and e go to combine_into_element.
-// The result is true when the whole statement ran: the pointer temporary p is
-// then 0, as the store leaves it, and the statement's other temporaries are
-// not written (has_nested_shape). False leaves x and x[i] as they were, so
-// that the instructions run as they are, the failures included.
+// The result is true when the whole statement ran. None of the statement's
+// temporaries is written (has_nested_shape), the pointer temporary p
+// included, which keeps any integer or AtomBlock it held. False leaves x and
+// x[i] as they were, so that the instructions run as they are, the failures
+// included.
 template <NestedOperand kind>
 [[gnu::always_inline]] static inline bool operate_on_row_element(const ILWord* pc) {
-    // p may hold what another statement's temporary left there, which
-    // LHS_SUBS1 would let go of first: so does the one step, the same way.
-    if (is_reference(value_of(pc[3]))) [[unlikely]]
-        store_sparing(pc[3], 0);
+    // p may hold what another statement's temporary left there. A sequence
+    // is let go of first, as LHS_SUBS1 would; an AtomBlock stays, as blocks
+    // stay in temporaries between statements, so that the next double
+    // written into that word goes into it.
+    if (is_sequence(value_of(pc[3]))) [[unlikely]]
+        store(pc[3], 0);
     const object s = value_of(pc[1]);
     if (!is_sequence(s)) return false;
     SequenceBlock* outer = sequence_at(s);
@@ -385,9 +388,7 @@ template <NestedOperand kind>
         }
         if (!combine_atoms(middle[0], a, b, y)) return false;
     }
-    if (!combine_into_element(fetch, &elements(outer)[i], y)) return false;
-    value_of(pc[3]) = 0;
-    return true;
+    return combine_into_element(fetch, &elements(outer)[i], y);
 }
 
 // op a when a is not an integer: an atom goes to the double entry.

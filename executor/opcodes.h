@@ -366,8 +366,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               LHS_SUBS1 x i p c starting x[i][j] op= e, x[i][j] op= a op2 b
 //               (op2 a + - * / right before the fetch, into e) or the same
 //               with a or b a nested read y[k][m] right before that, op a
-//               + - * /: the whole statement in one step, without p, e and
-//               the read's temporary, when x and x[i] are unshared
+//               + - * /: the whole statement in one step, writing neither p
+//               (a sequence in it let go of) nor e nor the read's
+//               temporary, when x and x[i] are unshared
 //               sequences, i and j (k and m) in range, x[i][j], e (a and b)
 //               AtomBlocks and a divisor other than 0.0; anything else runs
 //               LHS_SUBS1_PLAIN and the instructions after it
