@@ -8,6 +8,7 @@
 // last (store_object), so x = x[1] and s = append(s, s) are safe.
 #include "executor/executor.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -159,18 +160,27 @@ static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorFo
     return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
 }
 
+// The operation of each opcode and form that combine_atoms takes: a table,
+// so that the one test of an opcode is a load and a dense switch.
+enum class AtomOperation : std::uint8_t { None, Plus, Minus, Times, Divide };
+static constexpr auto AtomOperations = [] {
+    std::array<AtomOperation, MAX_EXECUTOR_FORM + 1> table{};
+    table[PLUS] = table[PLUS_ATOMS] = AtomOperation::Plus;
+    table[MINUS] = table[MINUS_ATOMS] = AtomOperation::Minus;
+    table[MULTIPLY] = table[MULTIPLY_ATOMS] = AtomOperation::Times;
+    table[DIVIDE] = table[DIVIDE_ATOMS] = AtomOperation::Divide;
+    return table;
+}();
+
 // r <- x op y for an opcode `op` of + - * / or its _ATOMS form; false for any
 // other opcode and for a divisor of 0.0, which the instruction itself reports.
+// `op` is the opcode word of an instruction boundary, 1 .. MAX_EXECUTOR_FORM.
 [[gnu::always_inline]] static inline bool combine_atoms(ILWord op, double x, double y, double& r) {
-    switch (op) {
-    case PLUS:
-    case PLUS_ATOMS: r = x + y; return true;
-    case MINUS:
-    case MINUS_ATOMS: r = x - y; return true;
-    case MULTIPLY:
-    case MULTIPLY_ATOMS: r = x * y; return true;
-    case DIVIDE:
-    case DIVIDE_ATOMS:
+    switch (AtomOperations[std::size_t(op)]) {
+    case AtomOperation::Plus: r = x + y; return true;
+    case AtomOperation::Minus: r = x - y; return true;
+    case AtomOperation::Times: r = x * y; return true;
+    case AtomOperation::Divide:
         if (y == 0.0) return false;
         r = x / y;
         return true;
