@@ -339,31 +339,32 @@ static ILWord nested_target_form(const ILWord* pc) {
     return LHS_SUBS1_PLAIN;
 }
 
-// The value of operand w of the operation before the fetch: the element the
-// nested read gives for its temporary t, else w's own AtomBlock. False when
-// it is no AtomBlock.
-static inline bool operand_atom(ILWord w, ILWord t, double element, double& v) {
-    if (w == t) {
-        v = element;
-        return true;
-    }
+// The AtomBlock value of operand w of the operation before the fetch. False
+// when it holds no AtomBlock.
+static inline bool operand_atom(ILWord w, double& v) {
     const object a = value_of(w);
     if (!is_atom_block(a)) return false;
     v = atom_at(a)->value;
     return true;
 }
 
+// What a one-step form of LHS_SUBS1 did: the whole statement; nothing, for
+// values it takes on other runs (a shared sequence, an index out of range, an
+// element of another kind, a divisor of 0.0); or nothing, for operands that
+// are no AtomBlocks, which tells the form to become LHS_SUBS1_PLAIN, so that
+// x[i][j] += 1 on integers pays its tests once.
+enum class NestedRun { Done, Unusual, OtherOperands };
+
 // x[i][j] op= e in one step, for LHS_SUBS1 at pc in the form of `kind`: when x
 // is an unshared sequence, i an integer in range and e an AtomBlock (or the
 // operation before the fetch has AtomBlocks, the nested read's element among
 // them, and a divisor other than 0.0), x[i] and e go to combine_into_element.
-// The result is true when the whole statement ran. None of the statement's
-// temporaries is written (has_nested_shape), the pointer temporary p
-// included, which keeps any integer or AtomBlock it held. False leaves x and
-// x[i] as they were, so that the instructions run as they are, the failures
-// included.
+// None of the statement's temporaries is written (has_nested_shape), the
+// pointer temporary p included, which keeps any integer or AtomBlock it held.
+// Unless the result is Done, x and x[i] are as they were, so that the
+// instructions run as they are, the failures included.
 template <NestedOperand kind>
-[[gnu::always_inline]] static inline bool operate_on_row_element(const ILWord* pc) {
+[[gnu::always_inline]] static inline NestedRun operate_on_row_element(const ILWord* pc) {
     // p may hold what another statement's temporary left there. A sequence
     // is let go of first, as LHS_SUBS1 would; an AtomBlock stays, as blocks
     // stay in temporaries between statements, so that the next double
@@ -371,34 +372,31 @@ template <NestedOperand kind>
     if (is_sequence(value_of(pc[3]))) [[unlikely]]
         store(pc[3], 0);
     const object s = value_of(pc[1]);
-    if (!is_sequence(s)) return false;
+    if (!is_sequence(s)) return NestedRun::Unusual;
     SequenceBlock* outer = sequence_at(s);
     const object i = value_of(pc[2]);
-    if (outer->ref_count != 1 || !index_fits(i, outer)) return false;
+    if (outer->ref_count != 1 || !index_fits(i, outer)) return NestedRun::Unusual;
     const ILWord* fetch = nested_fetch(pc, kind);
     double y;
     if constexpr (kind == NestedOperand::Given) {
-        const object e = value_of(fetch[InstructionLength(PASSIGN_OP_SUBS) + 2]);
-        if (!is_atom_block(e)) return false;
-        y = atom_at(e)->value;
+        if (!operand_atom(fetch[InstructionLength(PASSIGN_OP_SUBS) + 2], y)) return NestedRun::OtherOperands;
     } else {
         const ILWord* middle = nested_operation(pc, kind);
         double a, b;
         if constexpr (kind == NestedOperand::Computed) {
-            const object u = value_of(middle[1]), v = value_of(middle[2]);
-            if (!is_atom_block(u) || !is_atom_block(v)) return false;
-            a = atom_at(u)->value;
-            b = atom_at(v)->value;
+            if (!operand_atom(middle[1], a) || !operand_atom(middle[2], b)) return NestedRun::OtherOperands;
         } else {
             const ILWord* read = nested_read(pc);
             const object* element = nested_element(read);
-            if (!element || !is_atom_block(*element)) return false;
+            if (!element || !is_atom_block(*element)) return NestedRun::Unusual;
             const double r = atom_at(*element)->value;
-            if (!operand_atom(middle[1], read[3], r, a) || !operand_atom(middle[2], read[3], r, b)) return false;
+            // The element stands for the read's temporary.
+            auto operand = [&](ILWord w, double& v) { return w == read[3] ? (v = r, true) : operand_atom(w, v); };
+            if (!operand(middle[1], a) || !operand(middle[2], b)) return NestedRun::OtherOperands;
         }
-        if (!combine_atoms(middle[0], a, b, y)) return false;
+        if (!combine_atoms(middle[0], a, b, y)) return NestedRun::Unusual;
     }
-    return combine_into_element(fetch, &elements(outer)[i], y);
+    return combine_into_element(fetch, &elements(outer)[i], y) ? NestedRun::Done : NestedRun::Unusual;
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -917,10 +915,13 @@ op_LHS_SUBS1_PLAIN:
     store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
 #define NESTED_OPERAND_FORM(form, kind)                                                     \
-    op_##form:                                                                              \
-    if (operate_on_row_element<kind>(pc))                                                   \
-        NEXT(nested_fetch(pc, kind) - pc + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS));    \
-    goto op_LHS_SUBS1_PLAIN;
+    op_##form : {                                                                           \
+        const NestedRun run = operate_on_row_element<kind>(pc);                             \
+        if (run == NestedRun::Done)                                                         \
+            NEXT(nested_fetch(pc, kind) - pc + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS)); \
+        if (run == NestedRun::OtherOperands) *pc = LHS_SUBS1_PLAIN;                         \
+        goto op_LHS_SUBS1_PLAIN;                                                            \
+    }
     NESTED_OPERAND_FORM(LHS_SUBS1_OP_ATOMS, NestedOperand::Given)
     NESTED_OPERAND_FORM(LHS_SUBS1_OP2_ATOMS, NestedOperand::Computed)
     NESTED_OPERAND_FORM(LHS_SUBS1_READ_OP2_ATOMS, NestedOperand::ReadComputed)
