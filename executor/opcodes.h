@@ -368,10 +368,11 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               with a or b a nested read y[k][m] right before that, op a
 //               + - * /: the whole statement in one step, writing neither p
 //               (a sequence in it let go of) nor e nor the read's
-//               temporary, when x and x[i] are unshared
-//               sequences, i and j (k and m) in range, x[i][j], e (a and b)
-//               AtomBlocks and a divisor other than 0.0; anything else runs
-//               LHS_SUBS1_PLAIN and the instructions after it
+//               temporary, when x and x[i] are unshared sequences, i and j
+//               (k and m) in range, x[i][j], e (a and b) AtomBlocks and a
+//               divisor other than 0.0; anything else runs LHS_SUBS1_PLAIN
+//               and the instructions after it, and operands e, a or b that
+//               are no AtomBlocks write LHS_SUBS1_PLAIN over the form
 //   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
 //               arguments copied in straight-line code; written over each
 //               such PROC of a routine's code when the routine is prepared
