@@ -6,8 +6,9 @@
 // words side by side in its frame (executor/frames.cpp), which the executed
 // IL addresses directly. A routine entered while already active first saves
 // them on the call stack and restores them when it returns (all but the
-// temporaries that no call leaves anything in); a routine that is not yet
-// active pushes only the depth and the return address.
+// temporaries that no call leaves anything in, and at a call of itself that
+// no temporary is needed after, all but the privates); a routine that is not
+// yet active pushes only the depth and the return address.
 //
 // Entering and leaving are inline here: they are the executor's hottest
 // paths after the arithmetic, and the loop is their only caller besides the
@@ -42,7 +43,10 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // Enters routine r with argument(i) as the value of parameter i and gives the
 // instruction to continue at. Nothing is checked here, so callers make every
 // check before calling. Parameters is r's parameter count when the caller
-// knows it when compiling (the PROC forms), else -1.
+// knows it when compiling (the PROC forms), else -1. PrivatesOnly is set by
+// a call of r from r's own code after which no temporary of r is read before
+// it is written (the _SELF forms): the activation it suspends then needs
+// only its privates back.
 //
 // The arguments are copied with one test for them all: an argument is an
 // integer when adding 2^30 leaves the top bit clear, so OR-ing the sums gives
@@ -50,7 +54,7 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // the INTEGER_CHECKs of parameters the routine starts with would pass, so
 // the call continues past them. Otherwise the references are added after the
 // copy and the checks run.
-template <std::intptr_t Parameters = -1, typename Argument>
+template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Argument>
 [[gnu::always_inline]] inline ILWord* enter_routine(RoutineRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
@@ -64,7 +68,7 @@ template <std::intptr_t Parameters = -1, typename Argument>
     std::uint32_t biased = 0;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
-        const std::intptr_t n = r->saved_size;
+        const std::intptr_t n = PrivatesOnly ? r->private_size : r->saved_size;
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i];
@@ -100,8 +104,8 @@ template <std::intptr_t Parameters = -1, typename Argument>
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's saved
-// words back. Only an inner activation's frame holds saved words, so where
-// the frame starts follows from the saved size without reading the depth word.
+// words back, those between the frame's start (which its depth word gives)
+// and its depth word: all that the routine saves, or only the privates.
 //
 // The first Integers words are parameters that hold integers: the routine
 // starts with their INTEGER_CHECKs, which passed (or were passed over for
@@ -122,9 +126,9 @@ template <std::intptr_t Integers = 0>
     } else {
         // The others indexed back from the ends of both, so the loop counts
         // up to zero.
-        const std::intptr_t n = r->saved_size;
+        std::intptr_t* const saved = stack.base + top[0];
+        const std::intptr_t n = top - saved;
         object* const frame_end = frame + n;
-        std::intptr_t* const saved = top - n;
         stack.top = saved;
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = object(saved[i]);
@@ -134,12 +138,13 @@ template <std::intptr_t Integers = 0>
 }
 
 // PROC r a1..an [t], and its forms PROC_1 .. PROC_3 for a routine of that
-// many parameters (Parameters), which the routine's preparation writes.
-template <std::intptr_t Parameters = -1>
+// many parameters (Parameters), which the routine's preparation writes, and
+// PROC_1_SELF .. PROC_3_SELF (PrivatesOnly), which the hand-over writes.
+template <std::intptr_t Parameters = -1, bool PrivatesOnly = false>
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     RoutineRecord* r = routine_record(pc[1]);
     const ILWord* arguments = pc + 2;
-    return enter_routine<Parameters>(
+    return enter_routine<Parameters, PrivatesOnly>(
         r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 

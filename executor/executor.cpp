@@ -932,6 +932,12 @@ op_PROC_2:
     CONTINUE_AT(call_proc_instruction<2>(pc));
 op_PROC_3:
     CONTINUE_AT(call_proc_instruction<3>(pc));
+op_PROC_1_SELF:
+    CONTINUE_AT((call_proc_instruction<1, true>(pc)));
+op_PROC_2_SELF:
+    CONTINUE_AT((call_proc_instruction<2, true>(pc)));
+op_PROC_3_SELF:
+    CONTINUE_AT((call_proc_instruction<3, true>(pc)));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:

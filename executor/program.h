@@ -77,6 +77,7 @@ struct RoutineRecord : SymbolRecord {
                                   // of the temporaries, those a recursive call saves first
     std::int32_t frame_size;      // after backend: words of `frame`
     std::int32_t saved_size;      // after backend: the leading words a recursive call saves
+    std::int32_t private_size;    // after backend: the words of the privates, which lead the saved ones
     std::int32_t call_words;      // after backend: length of a PROC calling it
 };
 
