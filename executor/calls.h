@@ -84,7 +84,7 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
     } else {
         // The first entry of all prepares the code; only a routine entered
         // before can be entered again while active.
-        if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
+        if (!r->past_checks) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
@@ -96,10 +96,9 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
     top[0] = depth;
     top[1] = reinterpret_cast<std::intptr_t>(return_address);
     stack.top = top + 2;
-    ILWord* const code = r->code;
-    if (!(biased >> 31)) [[likely]] return code + (std::intptr_t(r->checked_words) - 1);
+    if (!(biased >> 31)) [[likely]] return r->past_checks;
     for (std::intptr_t i = 0; i < parameters; ++i) add_reference(frame[i]);
-    return code;
+    return r->code;
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets

@@ -227,14 +227,14 @@ ILWord return_form(std::int32_t integers) {
 
 // The words of the INTEGER_CHECKs routine r's code starts with, of its
 // parameters 1, 2, ... in order (as the compiler writes a routine's entry
-// checks), at most 252, while its operands name records. The parameters
+// checks), while its operands name records. The parameters
 // checked hold integers whenever the routine returns.
 std::int32_t leading_parameter_checks(const RoutineRecord& r) {
     const ILWord* code = r.code;
     const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
     std::int32_t at = 0;
-    for (std::int32_t k = 0; k < r.parameter_count && at + length <= std::min(count, 252); ++k, at += length) {
+    for (std::int32_t k = 0; k < r.parameter_count && at + length <= count; ++k, at += length) {
         if (code[at] != INTEGER_CHECK) break;
         const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
         if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first != std::size_t(k)) break;
@@ -309,7 +309,7 @@ void build_frames() {
         for (std::size_t t = 0; t < own.size(); ++t)
             if (!needed[t]) take_word(own[t]);
         r.frame_size = std::int32_t(FrameWords.size() - first);
-        r.checked_words = 0;
+        r.past_checks = nullptr;
         // The routine's preparation keeps these forms.
         for (const std::int32_t at : bare_self_calls) r.code[at] = proc_form(r, PROC_1_SELF);
     }
@@ -322,7 +322,7 @@ void build_frames() {
 
 void prepare_routine_code(RoutineRecord& r) {
     const std::int32_t checks = leading_parameter_checks(r);
-    r.checked_words = std::uint8_t(1 + checks);
+    r.past_checks = r.code + checks;
     const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
     for_each_instruction(r, [&r, returns](ILWord* words, const Instruction& in) {
         if (words[0] == PROC) words[0] = proc_form(*routine_record(words[1]), PROC_1);
