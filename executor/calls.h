@@ -8,7 +8,8 @@
 // them on the call stack and restores them when it returns (all but the
 // temporaries that no call leaves anything in, and at a call of itself that
 // no temporary is needed after, all but the privates); a routine that is not
-// yet active pushes only the depth and the return address.
+// yet active pushes only the count of saved words (0) and the return
+// address.
 //
 // Entering and leaving are inline here: they are the executor's hottest
 // paths after the arithmetic, and the loop is their only caller besides the
@@ -60,15 +61,16 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
     if (stack.top >= stack.limit) stack.grow();
     // The top is kept in a register and stored once at the end.
     std::intptr_t* top = stack.top;
-    const std::intptr_t depth = top - stack.base;
     // The parameters are the first words of the frame.
     object* const frame = r->frame;
     // Counts and indexes are pointer-wide, which spares a widening per use.
     const std::intptr_t parameters = Parameters >= 0 ? Parameters : r->parameter_count;
     std::uint32_t biased = 0;
+    std::intptr_t saved = 0;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
         const std::intptr_t n = PrivatesOnly ? r->private_size : r->saved_size;
+        saved = n;
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i];
@@ -93,7 +95,7 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
             frame[i] = v;
         }
     }
-    top[0] = depth;
+    top[0] = saved;
     top[1] = reinterpret_cast<std::intptr_t>(return_address);
     stack.top = top + 2;
     if (!(biased >> 31)) [[likely]] return r->past_checks;
@@ -103,8 +105,8 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's saved
-// words back, those between the frame's start (which its depth word gives)
-// and its depth word: all that the routine saves, or only the privates.
+// words back, as many as the word below the return address counts: all that
+// the routine saves, or only the privates.
 //
 // The first Integers words are parameters that hold integers: the routine
 // starts with their INTEGER_CHECKs, which passed (or were passed over for
@@ -125,8 +127,8 @@ template <std::intptr_t Integers = 0>
     } else {
         // The others indexed back from the ends of both, so the loop counts
         // up to zero.
-        std::intptr_t* const saved = stack.base + top[0];
-        const std::intptr_t n = top - saved;
+        const std::intptr_t n = top[0];
+        std::intptr_t* const saved = top - n;
         object* const frame_end = frame + n;
         stack.top = saved;
 #pragma GCC unroll 3
