@@ -8,6 +8,10 @@
 // a routine (a call, a call-back, machine code); the others are dead across
 // every such instruction, so an inner activation may overwrite them. Those
 // unsaved temporaries go last in the frame, and `saved_size` counts the rest.
+// A routine's call of itself stops the caller at that call, so what that
+// activation needs back is known there: at such a call after which no
+// temporary is needed, the hand-over writes a form (PROC_1_SELF ..
+// PROC_3_SELF) whose entry saves only the privates, `private_size` words.
 //
 // The S operands of a routine's code that name its privates and temporaries
 // become the addresses of their words in FrameValues when the routine is
