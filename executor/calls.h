@@ -78,7 +78,9 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Arg
             biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
-        for (std::intptr_t i = parameters; i < n; ++i) {
+        // Downwards: GCC then leaves the loop as it is, where counting up it
+        // adds a vector copy whose tests cost more than the few words save.
+        for (std::intptr_t i = n - 1; i >= parameters; --i) {
             top[i] = frame[i];
             frame[i] = NO_VALUE;
         }
