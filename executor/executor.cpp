@@ -1120,4 +1120,5 @@ void reset_executor() {
     SpareAtom = SecondSpareAtom = 0;
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
+    forget_frames();
 }

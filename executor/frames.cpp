@@ -324,6 +324,14 @@ void build_frames() {
     if (TopLevelRecord) prepare_routine_code(*TopLevelRecord);
 }
 
+void forget_frames() {
+    FrameWords.clear();
+    FrameOwners.clear();
+    FrameValues = nullptr;
+    FrameRecords = nullptr;
+    FrameWordCount = 0;
+}
+
 void prepare_routine_code(RoutineRecord& r) {
     const std::int32_t checks = leading_parameter_checks(r);
     r.past_checks = r.code + checks;
