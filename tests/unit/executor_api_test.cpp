@@ -18,6 +18,22 @@ std::vector<std::string> shown_privates(const FrameCursor& frame) {
     return values;
 }
 
+// The code of the routines the walks below step out of: n is kept in k, and
+// at n = 0 the activation stops in the middle of its code (at 8) with every
+// activation still on the stack; otherwise t = n - 1 at 11 and `rest` goes on
+// from 15.
+std::vector<ILWord> stopping_at_zero(int n, int k, int t, int zero, int one, const std::vector<ILWord>& rest) {
+    std::vector<ILWord> code = {
+        ASSIGN, n, k,                    // 1
+        LESSEQ_IFW, n, zero, 11,         // 4
+        CALL_BACK_RETURN,                // 8: the innermost activation stops here
+        NOP2, 0,                         // 9
+        MINUS, n, one, t,                // 11
+    };
+    code.insert(code.end(), rest.begin(), rest.end());
+    return code;
+}
+
 TEST(RoutineCall, CallsAFunctionAndRestoresTheRunningInstruction) {
     Machine m;
     int add = m.routine("add", TK_FUNC_NAME, {"a", "b"});
@@ -47,15 +63,10 @@ TEST(FrameCursor, StepsOutThroughRecursionWithEachActivationsPrivates) {
     int n = down + 1, k = down + 2;
     int t = m.routine_temporary(down);
     int zero = m.constant("0"), one = m.constant("1"), three = m.constant("3");
-    m.define(down, {
-        ASSIGN, n, k,                    // 1
-        LESSEQ_IFW, n, zero, 11,         // 4
-        CALL_BACK_RETURN,                // 8: the innermost activation stops here
-        NOP2, 0,                         // 9
-        MINUS, n, one, t,                // 11
+    m.define(down, stopping_at_zero(n, k, t, zero, one, {
         PROC, down, t,                   // 15
         RETURNP, down,                   // 18
-    });
+    }));
     // The word after the call is not the run's closing CALL_BACK_RETURN,
     // which would make the call look like one from outside.
     m.run({PROC, down, three, NOP2, 0});
@@ -94,17 +105,12 @@ TEST(FrameCursor, StepsOutOverFramesThatSavedDifferentCounts) {
     int t = m.routine_temporary(f), u = m.routine_temporary(f), v = m.routine_temporary(f);
     int zero = m.constant("0"), one = m.constant("1"), two = m.constant("2"), result = m.variable("result");
     m.define(g, {RETURNF, g, g + 1});
-    m.define(f, {
-        ASSIGN, n, k,                    // 1
-        LESSEQ_IFW, n, zero, 11,         // 4
-        CALL_BACK_RETURN,                // 8: the innermost activation stops here
-        NOP2, 0,                         // 9
-        MINUS, n, one, t,                // 11
+    m.define(f, stopping_at_zero(n, k, t, zero, one, {
         PROC, f, t, v,                   // 15: only the privates are saved
         PROC, g, n, u,                   // 19: v is read after it
         PLUS, u, v, v,                   // 23
         RETURNF, f, v,                   // 27
-    });
+    }));
     m.run({PROC, f, two, result, NOP2, 0});
     const RoutineRecord& r = m.routine_record(f);
     ASSERT_EQ(r.private_size, 2);
