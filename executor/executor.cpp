@@ -1110,6 +1110,12 @@ op_PROC_2:
     CONTINUE_AT(call_proc_instruction<2>(pc));
 op_PROC_3:
     CONTINUE_AT(call_proc_instruction<3>(pc));
+op_PROC_1_SELF:
+    CONTINUE_AT((call_proc_instruction<1, true>(pc)));
+op_PROC_2_SELF:
+    CONTINUE_AT((call_proc_instruction<2, true>(pc)));
+op_PROC_3_SELF:
+    CONTINUE_AT((call_proc_instruction<3, true>(pc)));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:
@@ -1292,4 +1298,5 @@ void reset_executor() {
     SpareAtom = SecondSpareAtom = 0;
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
+    forget_frames();
 }

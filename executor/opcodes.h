@@ -381,6 +381,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               parameters are integers checked as it starts, which need
 //               no test for a reference when they are restored or let go;
 //               written like the PROC forms
+//   PROC_1_SELF .. PROC_3_SELF  a PROC form of a routine's call of itself
+//               after which none of its temporaries is read before it is
+//               written: a recursive entry there saves only the privates;
+//               written over such calls at the hand-over (executor/frames.cpp)
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -391,7 +395,8 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
     FORM(LHS_SUBS1_PLAIN) FORM(LHS_SUBS1_OP_ATOMS) FORM(LHS_SUBS1_OP2_ATOMS)             \
     FORM(LHS_SUBS1_READ_OP2_ATOMS)                                                       \
-    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)
+    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3) \
+    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
