@@ -50,7 +50,10 @@ ILWord compiled_opcode(const ILWord* at) {
     case RHS_SUBS_NESTED: return RHS_SUBS;
     case PROC_1:
     case PROC_2:
-    case PROC_3: return PROC;
+    case PROC_3:
+    case PROC_1_SELF:
+    case PROC_2_SELF:
+    case PROC_3_SELF: return PROC;
     case RETURNF_1:
     case RETURNF_2:
     case RETURNF_3: return RETURNF;
