@@ -385,6 +385,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               after which none of its temporaries is read before it is
 //               written: a recursive entry there saves only the privates;
 //               written over such calls at the hand-over (executor/frames.cpp)
+//   ATOM_RUN    the first instruction of a run of atom arithmetic, run as one
+//               step (executor/atom_runs.h); the other instructions of the
+//               run stay as they are
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -396,7 +399,7 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(LHS_SUBS1_PLAIN) FORM(LHS_SUBS1_OP_ATOMS) FORM(LHS_SUBS1_OP2_ATOMS)             \
     FORM(LHS_SUBS1_READ_OP2_ATOMS)                                                       \
     FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3) \
-    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF)
+    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF) FORM(ATOM_RUN)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
