@@ -313,7 +313,8 @@ public:
         constexpr AtomStepOp stores[] = {STEP_STORE_DOUBLE, STEP_STORE_TRUTH, STEP_STORE_INTEGER};
         for (const Known& k : known_)
             if (k.written && stored(k.word)) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
-        emit(STEP_END, 0, 0, condition_ == None ? 0 : condition_, 0);
+        if (condition_ == None) emit(STEP_LEAVE, 0, 0, 0, 0);
+        else emit(STEP_END, 0, 0, condition_, 0);
     }
 
 private:

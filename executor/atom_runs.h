@@ -72,7 +72,7 @@ inline constexpr int ATOM_RUN_INPUTS = 16;
 inline constexpr int ATOM_RUN_TARGETS = 16;
 inline constexpr int ATOM_RUN_OPERATIONS = 32;
 inline constexpr int ATOM_RUN_REGISTERS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS;
-// Loads, operations, stores and the end.
+// Loads, operations, stores and the end (END or LEAVE).
 inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + ATOM_RUN_TARGETS + 1;
 
 // The steps of a run's code, one row each: the executor's handler of a run
@@ -93,10 +93,11 @@ inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + AT
 //   STORE_INTEGER  target word b <- the integer in r[a] through store
 //   END            continue at next when r[dst] (the condition) is not 0,
 //                  else at otherwise
+//   LEAVE          continue at next: the end of a run with no branch
 #define VORLAN_ATOM_STEP_TABLE(STEP)                                                   \
     STEP(LOAD_ATOM) STEP(LOAD_INTEGER) STEP(LOAD_NESTED) STEP(ADD) STEP(SUB) STEP(MUL) STEP(DIV) STEP(NEG) \
     STEP(SQRT) STEP(ADD1) STEP(LESS) STEP(GREATEREQ) STEP(EQUALS) STEP(NOTEQ)            \
-    STEP(LESSEQ) STEP(GREATER) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END)
+    STEP(LESSEQ) STEP(GREATER) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END) STEP(LEAVE)
 
 enum AtomStepOp : std::uint8_t {
 #define VORLAN_ATOM_STEP_ENUM(name) STEP_##name,

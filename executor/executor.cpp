@@ -809,6 +809,9 @@ step_STORE_INTEGER:
 step_END:
     ++atom_run->executions;
     CONTINUE_AT(*step->dst != 0.0 ? atom_run->next : atom_run->otherwise);
+step_LEAVE:
+    ++atom_run->executions;
+    CONTINUE_AT(atom_run->next);
 atom_run_failed: {
     const ILWord original = atom_run->original;
     if (atom_run_failed(*atom_run, pc)) *pc = original;
