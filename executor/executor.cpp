@@ -477,6 +477,46 @@ static_assert(SameLength({IF, WHILE}));
 #define COMPARISON_FORMS(name, integer_op, real_test)                  \
     COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF)        \
     COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF)
+// The integer forms (executor/integer_forms.h). t <- a op b followed by an
+// INTEGER_CHECK of t: an integer result steps over the check. Other operands
+// give the instruction its opcode back and run it, and the check after it
+// (written back rather than jumped to, which keeps GCC's code for the plain
+// operations as it is).
+#define INTEGER_CHECKED(form, name, integer_entry)                                           \
+    op_##form : {                                                                           \
+        object a = A, b = B;                                                                \
+        if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
+            const object r = integer_entry(a, b);                                           \
+            store(pc[3], r);                                                                \
+            if (is_integer(r)) [[likely]]                                                   \
+                NEXT(WORDS(name) + WORDS(INTEGER_CHECK));                                   \
+            NEXT(WORDS(name));                                                              \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        CONTINUE_AT(pc);                                                                    \
+    }
+// t <- a op b followed by the read t <- s[t]: both in one step when a and b
+// are integers whose sum or difference, taken in 32 bits, is an index of the
+// sequence s (it then lies in the integer range). Anything else gives the
+// instruction its opcode back and runs the operation, then the read, which
+// reports its own failures.
+#define INDEX_READ(form, name, op)                                                           \
+    op_##form : {                                                                           \
+        static_assert(SameLength({name, RHS_SUBS}));                                        \
+        object a = A, b = B, s = value_of(pc[WORDS(name) + 1]);                             \
+        if (is_integer(a) && is_integer(b) && is_sequence(s)) [[likely]] {                  \
+            const object i = object(std::uint32_t(a) op std::uint32_t(b));                  \
+            const SequenceBlock* block = sequence_block(s);                                 \
+            if (index_in_range(block, i)) [[likely]] {                                      \
+                const object e = elements(block)[i];                                        \
+                add_reference(e);                                                           \
+                store(pc[3], e);                                                            \
+                NEXT(WORDS(name) + WORDS(RHS_SUBS));                                        \
+            }                                                                               \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        CONTINUE_AT(pc);                                                                    \
+    }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
@@ -556,6 +596,13 @@ op_END_PARAM_CHECK:
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
+    INTEGER_CHECKED(PLUS_IC, PLUS, integer_plus)
+    INTEGER_CHECKED(MINUS_IC, MINUS, integer_minus)
+    INTEGER_CHECKED(MULTIPLY_IC, MULTIPLY, integer_multiply)
+    INTEGER_CHECKED(REMAINDER_IC, REMAINDER, integer_remainder)
+    INTEGER_CHECKED(FLOOR_DIV_IC, FLOOR_DIV, integer_floor_div)
+    INDEX_READ(PLUS_READ, PLUS, +)
+    INDEX_READ(MINUS_READ, MINUS, -)
 
     UNARY(NOT, integer_not)
     UNARY(UMINUS, integer_uminus)
@@ -1087,6 +1134,8 @@ op_ABORT: {
 #undef COMPARISON_FORM
 #undef VORLAN_COMPARISONS
 #undef UNARY
+#undef INTEGER_CHECKED
+#undef INDEX_READ
 #undef COMPARE_IFW
 #undef RESULT
 #undef EFFECT

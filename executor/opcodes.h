@@ -369,6 +369,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               parameters are integers checked as it starts, which need
 //               no test for a reference when they are restored or let go;
 //               written like the PROC forms
+//   PLUS_IC .. FLOOR_DIV_IC, PLUS_READ, MINUS_READ  integer arithmetic
+//               followed by an INTEGER_CHECK of its target, or by the read
+//               of s[t] into its target t; written like the PROC forms
+//               (executor/integer_forms.h)
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -377,7 +381,9 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
     FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
     FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
-    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)
+    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)        \
+    FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)          \
+    FORM(PLUS_READ) FORM(MINUS_READ)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
