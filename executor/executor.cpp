@@ -693,10 +693,12 @@ op_ASSIGN: {
 op_RHS_SUBS_I: {
     object s = subscripted(A, msg::SubscriptAtomReading);
     object e = subscript(s, B);
-    if (is_atom_block(e)) e = normalize_atom(e);
-    if (!is_integer(e)) {
-        add_reference(e);
-        integer_target_failure(pc[3], e);
+    if (!is_integer(e)) [[unlikely]] {
+        if (is_atom_block(e)) e = normalize_atom(e);
+        if (!is_integer(e)) {
+            add_reference(e);
+            integer_target_failure(pc[3], e);
+        }
     }
     store(pc[3], e);
     NEXT(WORDS(RHS_SUBS_I));
@@ -938,11 +940,13 @@ op_FOR_I: {
 
     // ENDFOR top limit var inc on integers: n = var + step, and the loop is
     // left when n is past the limit. FOR chose these forms for integers with
-    // limit + inc in range, so n cannot overflow.
+    // limit + inc in range, so n cannot overflow. The increment needs no
+    // test: it is a literal, a temporary holding the value FOR tested, or
+    // the variable of an enclosing loop, none of which the body can change.
 #define ENDFOR_INT(name, step, past)                                      \
     op_##name : {                                                         \
         object v = C, inc = step;                                         \
-        if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;   \
+        if (!is_integer(v)) goto op_ENDFOR_GENERAL;                       \
         object n = v + inc;                                               \
         if (n past B) NEXT(ENDFOR_WORDS);                                 \
         C = n;                                                            \
