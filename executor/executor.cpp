@@ -467,17 +467,20 @@ static_assert(SameLength({IF, WHILE}));
 // The forms of a comparison followed by `branch` (IF or WHILE, or
 // SC1_AND_IF) on its target: t still receives the result, for the
 // traceback, and the branch is taken here. Sequences take the general path.
-#define COMPARISON_FORM(form, name, integer_op, real_test, branch)                          \
+// The _T forms (executor/prepared_forms.h) leave the temporary alone.
+#define COMPARISON_FORM(form, name, integer_op, real_test, branch, keeps_result)            \
     op_##form : {                                                                           \
         COMPARE_ATOMS(r, integer_op, real_test, goto op_##name)                             \
-        store_sparing(pc[3], r);                                                            \
+        if (keeps_result) store_sparing(pc[3], r);                                          \
         if (r) NEXT(WORDS(name) + WORDS(branch));                                           \
         JUMP(pc[WORDS(name) + WORDS(branch) - 1]);                                          \
     }
-#define COMPARISON_FORMS(name, integer_op, real_test)                  \
-    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF)        \
-    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF)
-// The integer forms (executor/integer_forms.h). t <- a op b followed by an
+#define COMPARISON_FORMS(name, integer_op, real_test)                                  \
+    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF, true)                  \
+    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF, true)      \
+    COMPARISON_FORM(name##_IF_T, name, integer_op, real_test, IF, false)               \
+    COMPARISON_FORM(name##_AND_IF_T, name, integer_op, real_test, SC1_AND_IF, false)
+// The integer forms of executor/prepared_forms.h. t <- a op b followed by an
 // INTEGER_CHECK of t: an integer result steps over the check. Other operands
 // give the instruction its opcode back and run it, and the check after it
 // (written back rather than jumped to, which keeps GCC's code for the plain

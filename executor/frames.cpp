@@ -22,7 +22,7 @@
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/il.h"
-#include "executor/integer_forms.h"
+#include "executor/prepared_forms.h"
 #include "executor/opcodes.h"
 
 namespace {
@@ -177,12 +177,12 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
-// Converted code as the walker reads it: a PROC, RETURNF or integer form
+// Converted code as the walker reads it: a PROC, RETURNF or other form
 // that the routine's preparation wrote is read as the opcode it stands for.
 struct AsCompiled {
     const ILWord* code;
     ILWord operator[](std::int32_t at) const {
-        const ILWord op = integer_form_opcode(code[at]);
+        const ILWord op = prepared_form_opcode(code[at]);
         if (op >= PROC_1 && op <= PROC_3) return PROC;
         return op >= RETURNF_1 && op <= RETURNF_3 ? ILWord(RETURNF) : op;
     }
@@ -316,10 +316,16 @@ void prepare_routine_code(RoutineRecord& r) {
     r.checked_words = std::uint8_t(1 + checks);
     const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
     const ILWord* const end = r.code + r.code[-1];
-    for_each_instruction(r, [&r, returns, end](ILWord* words, const Instruction& in) {
+    std::vector<const ILWord*> jumps;
+    for_each_instruction(r, [&jumps](ILWord* words, const Instruction& in) {
+        for (std::int32_t k = 1; k < in.length(); ++k)
+            if (in.kind(k) == 'J') jumps.push_back(jump_target(words[k]));
+    });
+    std::sort(jumps.begin(), jumps.end());
+    for_each_instruction(r, [&r, returns, end, &jumps](ILWord* words, const Instruction& in) {
         if (in.op == PROC) words[0] = proc_form(*routine_record(words[1]));
         if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = returns;
-        words[0] = integer_form(words, end);
+        words[0] = prepared_form(words, end, jumps);
         for_each_symbol_operand(words, in, [](ILWord& w) {
             if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
         });

@@ -372,7 +372,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //   PLUS_IC .. FLOOR_DIV_IC, PLUS_READ, MINUS_READ  integer arithmetic
 //               followed by an INTEGER_CHECK of its target, or by the read
 //               of s[t] into its target t; written like the PROC forms
-//               (executor/integer_forms.h)
+//               (executor/prepared_forms.h)
+//   op_IF_T, op_AND_IF_T  the _IF and _AND_IF forms of a comparison into a
+//               temporary whose branch no jump lands on: the temporary is
+//               not written; written like the PROC forms
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -383,7 +386,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
     FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)        \
     FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)          \
-    FORM(PLUS_READ) FORM(MINUS_READ)
+    FORM(PLUS_READ) FORM(MINUS_READ)                                                              \
+    FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)            \
+    FORM(EQUALS_IF_T) FORM(EQUALS_AND_IF_T) FORM(NOTEQ_IF_T) FORM(NOTEQ_AND_IF_T)                \
+    FORM(LESSEQ_IF_T) FORM(LESSEQ_AND_IF_T) FORM(GREATER_IF_T) FORM(GREATER_AND_IF_T)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
