@@ -507,11 +507,13 @@ static_assert(SameLength({IF, WHILE}));
     op_##form : {                                                                           \
         static_assert(SameLength({name, RHS_SUBS}));                                        \
         object a = A, b = B, s = value_of(pc[WORDS(name) + 1]);                             \
-        if (is_integer(a) && is_integer(b) && is_sequence(s)) [[likely]] {                  \
+        if (is_integer(a)) [[likely]]                                                       \
+        if (is_integer(b)) [[likely]]                                                       \
+        if (is_sequence(s)) [[likely]] {                                                    \
             const object i = object(std::uint32_t(a) op std::uint32_t(b));                  \
             const SequenceBlock* block = sequence_block(s);                                 \
             if (index_in_range(block, i)) [[likely]] {                                      \
-                const object e = elements(block)[i];                                        \
+                const object e = elements(block)[std::uint32_t(i)];                         \
                 add_reference(e);                                                           \
                 store(pc[3], e);                                                            \
                 NEXT(WORDS(name) + WORDS(RHS_SUBS));                                        \
