@@ -22,8 +22,8 @@
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/il.h"
-#include "executor/prepared_forms.h"
 #include "executor/opcodes.h"
+#include "executor/prepared_forms.h"
 
 namespace {
 
