@@ -6,8 +6,8 @@
 //
 // The call stack holds one frame per activation of a routine that was
 // entered with a call (executor/calls.h): the saved values of the routine's
-// privates and temporaries when it was already active, the depth of the stack
-// when the call began, and the return address. The bottom frame's return
+// privates and temporaries when it was already active, the count of those
+// words, and the return address. The bottom frame's return
 // address is 0. A call from outside pushes the instruction that was running
 // (or 0) and then calls the routine from a stub whose next word is
 // CALL_BACK_RETURN, so that return address marks a frame entered from

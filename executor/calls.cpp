@@ -20,7 +20,7 @@ RoutineIdTable RoutineIds;
 // ---- the call stack --------------------------------------------------------
 
 // The limit leaves room for the largest frame: saved values of every private
-// and temporary of one routine, then the depth and the return address.
+// and temporary of one routine, then their count and the return address.
 static std::intptr_t* stack_limit(std::intptr_t* base, std::size_t capacity) {
     return base + capacity - 5 - Settings.max_frame_size;
 }

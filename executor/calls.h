@@ -6,8 +6,10 @@
 // words side by side in its frame (executor/frames.cpp), which the executed
 // IL addresses directly. A routine entered while already active first saves
 // them on the call stack and restores them when it returns (all but the
-// temporaries that no call leaves anything in); a routine that is not yet
-// active pushes only the depth and the return address.
+// temporaries that no call leaves anything in, and at a call of itself that
+// no temporary is needed after, all but the privates); a routine that is not
+// yet active pushes only the count of saved words (0) and the return
+// address.
 //
 // Entering and leaving are inline here: they are the executor's hottest
 // paths after the arithmetic, and the loop is their only caller besides the
@@ -42,7 +44,10 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // Enters routine r with argument(i) as the value of parameter i and gives the
 // instruction to continue at. Nothing is checked here, so callers make every
 // check before calling. Parameters is r's parameter count when the caller
-// knows it when compiling (the PROC forms), else -1.
+// knows it when compiling (the PROC forms), else -1. PrivatesOnly is set by
+// a call of r from r's own code after which no temporary of r is read before
+// it is written (the _SELF forms): the activation it suspends then needs
+// only its privates back.
 //
 // The arguments are copied with one test for them all: an argument is an
 // integer when adding 2^30 leaves the top bit clear, so OR-ing the sums gives
@@ -50,21 +55,22 @@ SymbolRecord* look_up_name(const SymbolRecord* current, std::int32_t limit, cons
 // the INTEGER_CHECKs of parameters the routine starts with would pass, so
 // the call continues past them. Otherwise the references are added after the
 // copy and the checks run.
-template <std::intptr_t Parameters = -1, typename Argument>
+template <std::intptr_t Parameters = -1, bool PrivatesOnly = false, typename Argument>
 [[gnu::always_inline]] inline ILWord* enter_routine(RoutineRecord* r, Argument argument, ILWord* return_address) {
     CallStack& stack = ExecutorCallStack;
     if (stack.top >= stack.limit) stack.grow();
     // The top is kept in a register and stored once at the end.
     std::intptr_t* top = stack.top;
-    const std::intptr_t depth = top - stack.base;
     // The parameters are the first words of the frame.
     object* const frame = r->frame;
     // Counts and indexes are pointer-wide, which spares a widening per use.
     const std::intptr_t parameters = Parameters >= 0 ? Parameters : r->parameter_count;
     std::uint32_t biased = 0;
+    std::intptr_t saved = 0;
     if (++r->active_calls > 1) {
         // Recursion: the running activation's saved words move to the stack.
-        const std::intptr_t n = r->saved_size;
+        const std::intptr_t n = PrivatesOnly ? r->private_size : r->saved_size;
+        saved = n;
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
             top[i] = frame[i];
@@ -72,7 +78,9 @@ template <std::intptr_t Parameters = -1, typename Argument>
             biased |= std::uint32_t(v) + 0x40000000u;
             frame[i] = v;
         }
-        for (std::intptr_t i = parameters; i < n; ++i) {
+        // Downwards: GCC then leaves the loop as it is, where counting up it
+        // adds a vector copy whose tests cost more than the few words save.
+        for (std::intptr_t i = n - 1; i >= parameters; --i) {
             top[i] = frame[i];
             frame[i] = NO_VALUE;
         }
@@ -80,7 +88,7 @@ template <std::intptr_t Parameters = -1, typename Argument>
     } else {
         // The first entry of all prepares the code; only a routine entered
         // before can be entered again while active.
-        if (!r->checked_words) [[unlikely]] prepare_routine_code(*r);
+        if (!r->past_checks) [[unlikely]] prepare_routine_code(*r);
         // The parameters hold NO_VALUE since the last return.
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < parameters; ++i) {
@@ -89,19 +97,18 @@ template <std::intptr_t Parameters = -1, typename Argument>
             frame[i] = v;
         }
     }
-    top[0] = depth;
+    top[0] = saved;
     top[1] = reinterpret_cast<std::intptr_t>(return_address);
     stack.top = top + 2;
-    ILWord* const code = r->code;
-    if (!(biased >> 31)) [[likely]] return code + (std::intptr_t(r->checked_words) - 1);
+    if (!(biased >> 31)) [[likely]] return r->past_checks;
     for (std::intptr_t i = 0; i < parameters; ++i) add_reference(frame[i]);
-    return code;
+    return r->code;
 }
 
 // Pops r's frame and gives the return address. The outermost activation lets
 // go of every private and temporary; an inner one gets the caller's saved
-// words back. Only an inner activation's frame holds saved words, so where
-// the frame starts follows from the saved size without reading the depth word.
+// words back, as many as the word below the return address counts: all that
+// the routine saves, or only the privates.
 //
 // The first Integers words are parameters that hold integers: the routine
 // starts with their INTEGER_CHECKs, which passed (or were passed over for
@@ -122,9 +129,9 @@ template <std::intptr_t Integers = 0>
     } else {
         // The others indexed back from the ends of both, so the loop counts
         // up to zero.
-        const std::intptr_t n = r->saved_size;
-        object* const frame_end = frame + n;
+        const std::intptr_t n = top[0];
         std::intptr_t* const saved = top - n;
+        object* const frame_end = frame + n;
         stack.top = saved;
 #pragma GCC unroll 3
         for (std::intptr_t i = 0; i < Integers; ++i) frame[i] = object(saved[i]);
@@ -134,12 +141,13 @@ template <std::intptr_t Integers = 0>
 }
 
 // PROC r a1..an [t], and its forms PROC_1 .. PROC_3 for a routine of that
-// many parameters (Parameters), which the routine's preparation writes.
-template <std::intptr_t Parameters = -1>
+// many parameters (Parameters), which the routine's preparation writes, and
+// PROC_1_SELF .. PROC_3_SELF (PrivatesOnly), which the hand-over writes.
+template <std::intptr_t Parameters = -1, bool PrivatesOnly = false>
 [[gnu::always_inline]] inline ILWord* call_proc_instruction(ILWord* pc) {
     RoutineRecord* r = routine_record(pc[1]);
     const ILWord* arguments = pc + 2;
-    return enter_routine<Parameters>(
+    return enter_routine<Parameters, PrivatesOnly>(
         r, [arguments](std::intptr_t i) { return value_of(arguments[i]); }, pc + r->call_words);
 }
 

@@ -8,6 +8,7 @@
 // last (store_object), so x = x[1] and s = append(s, s) are safe.
 #include "executor/executor.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -92,6 +93,18 @@ static std::uintptr_t AtomsBase = 0;
 static inline AtomBlock* atom_at(object x) {
     return reinterpret_cast<AtomBlock*>(AtomsBase + (std::uintptr_t(std::uint32_t(x)) << 3));
 }
+// The same for the block of a SequenceBlock word, for the element paths.
+static std::uintptr_t SequencesBase = 0;
+static inline SequenceBlock* sequence_at(object x) {
+    return reinterpret_cast<SequenceBlock*>(SequencesBase + (std::uintptr_t(std::uint32_t(x)) << 3));
+}
+
+// True when `index` is an integer from 1 to the length of s. One unsigned
+// test covers the kind as well: a reference word, an integer below 1 and
+// NO_VALUE all wrap past every length, which is below 2^31.
+static inline bool index_fits(object index, const SequenceBlock* s) {
+    return std::uint32_t(index) - 1u < std::uint32_t(s->length);
+}
 
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
@@ -147,6 +160,39 @@ static inline ILWord atoms_form(const ILWord* pc, ExecutorForm plain, ExecutorFo
     return pc[4] == ATOM_CHECK && pc[5] == pc[3] ? checked : plain;
 }
 
+// The operation of each opcode and form that combine_atoms takes: a table,
+// so that the one test of an opcode is a load and a dense switch.
+enum class AtomOperation : std::uint8_t { None, Plus, Minus, Times, Divide };
+static constexpr auto AtomOperations = [] {
+    std::array<AtomOperation, MAX_EXECUTOR_FORM + 1> table{};
+    table[PLUS] = table[PLUS_ATOMS] = AtomOperation::Plus;
+    table[MINUS] = table[MINUS_ATOMS] = AtomOperation::Minus;
+    table[MULTIPLY] = table[MULTIPLY_ATOMS] = AtomOperation::Times;
+    table[DIVIDE] = table[DIVIDE_ATOMS] = AtomOperation::Divide;
+    return table;
+}();
+
+// r <- x op y for an opcode `op` of + - * / or its _ATOMS form; false for any
+// other opcode and for a divisor of 0.0, which the instruction itself reports.
+// `op` is the opcode word of an instruction boundary, 1 .. MAX_EXECUTOR_FORM.
+[[gnu::always_inline]] static inline bool combine_atoms(ILWord op, double x, double y, double& r) {
+    switch (AtomOperations[std::size_t(op)]) {
+    case AtomOperation::Plus: r = x + y; return true;
+    case AtomOperation::Minus: r = x - y; return true;
+    case AtomOperation::Times: r = x * y; return true;
+    case AtomOperation::Divide:
+        if (y == 0.0) return false;
+        r = x / y;
+        return true;
+    default: return false;
+    }
+}
+// True for the opcodes combine_atoms takes: + - * / of four words.
+static inline bool combines_atoms(ILWord op) {
+    double r;
+    return combine_atoms(op, 1.0, 1.0, r);
+}
+
 // True when the operation of x[i] op= e, which the fetch at pc precedes, is
 // + - * or / combining the element with e into the operand of a store of the
 // fetch's kind (PASSIGN_SUBS for a fetch through a pointer), which then
@@ -160,17 +206,7 @@ static inline bool fetch_operation_fits(const ILWord* pc, bool through_pointer) 
     if (operation[1] != pc[3] || operation[3] != store[3] || store[2] != pc[2] ||
         (store[0] == PASSIGN_SUBS) != through_pointer)
         return false;
-    switch (operation[0]) {
-    case PLUS:
-    case PLUS_ATOMS:
-    case MINUS:
-    case MINUS_ATOMS:
-    case MULTIPLY:
-    case MULTIPLY_ATOMS:
-    case DIVIDE:
-    case DIVIDE_ATOMS: return true;
-    default: return false;
-    }
+    return combines_atoms(operation[0]);
 }
 static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PASSIGN_SUBS}));
 
@@ -182,50 +218,185 @@ static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PA
     --reference_count(old);
 }
 
-// x[i] op= e in one step, for a fetch at pc that fetch_operation_fits and
-// whose sequence is in *holder: when the element and e are AtomBlocks (and e
-// a divisor other than 0.0), *holder an unshared sequence and i an integer in
-// range, the element takes the result, in its own block when it alone holds
-// it, else in a block of its own, and the result is true. Neither the fetch's
-// temporary nor the operation's target is written. Out of line, so that the
-// executor loop's code stays as it is.
-[[gnu::noinline]] static bool operate_on_element(const ILWord* pc, object* holder) {
-    const ILWord* operation = pc + InstructionLength(ASSIGN_OP_SUBS);
-    const object s = *holder, i = value_of(pc[2]), e = value_of(operation[2]);
-    if (!is_sequence(s) || !is_integer(i) || !is_atom_block(e)) return false;
-    SequenceBlock* block = sequence_block(s);
-    if (block->ref_count != 1 || std::uint32_t(i - 1) >= std::uint32_t(block->length)) return false;
+// x[i] op= e in one step once e's value y is known, for a fetch at pc that
+// fetch_operation_fits and whose sequence is in *holder: when the element is
+// an AtomBlock (and y a divisor other than 0.0), *holder an unshared
+// sequence and i an integer in range, the element takes the result, in its
+// own block when it alone holds it, else in a block of its own, and the
+// result is true. Neither the fetch's temporary nor the operation's target is
+// written.
+[[gnu::always_inline]] static inline bool combine_into_element(const ILWord* pc, object* holder, double y) {
+    const object s = *holder;
+    if (!is_sequence(s)) return false;
+    SequenceBlock* block = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (block->ref_count != 1 || !index_fits(i, block)) return false;
     object* element = &elements(block)[i];
     const object a = *element;
     if (!is_atom_block(a)) return false;
-    const double x = atom_value(a), y = atom_value(e);
     double r;
-    switch (operation[0]) {
-    case PLUS:
-    case PLUS_ATOMS: r = x + y; break;
-    case MINUS:
-    case MINUS_ATOMS: r = x - y; break;
-    case MULTIPLY:
-    case MULTIPLY_ATOMS: r = x * y; break;
-    case DIVIDE:
-    case DIVIDE_ATOMS:
-        if (y == 0.0) return false;
-        r = x / y;
-        break;
-    default: return false;
-    }
-    if (reference_count(a) == 1) [[likely]] {
-        atom_block(a)->value = r;
+    if (!combine_atoms(pc[InstructionLength(ASSIGN_OP_SUBS)], atom_at(a)->value, y, r)) return false;
+    if (atom_at(a)->ref_count == 1) [[likely]] {
+        atom_at(a)->value = r;
     } else {
         replace_element_atom(element, r);
     }
     return true;
+}
+// The same with e an AtomBlock, read from the operation's operand. Out of
+// line, so that the executor loop's code stays as it is.
+[[gnu::noinline]] static bool operate_on_element(const ILWord* pc, object* holder) {
+    const object e = value_of(pc[InstructionLength(ASSIGN_OP_SUBS) + 2]);
+    return is_atom_block(e) && combine_into_element(pc, holder, atom_at(e)->value);
 }
 
 // A subscript read t <- s[i] followed by the read t <- t[k].
 static inline bool reads_nested(const ILWord* pc) {
     const ILWord* next = pc + InstructionLength(RHS_SUBS);
     return (next[0] == RHS_SUBS || next[0] == RHS_SUBS_CHECK) && next[1] == pc[3] && next[3] == pc[3];
+}
+
+// The element s[i][k] of the two reads at pc that reads_nested joined, when
+// s and s[i] are sequences and i and k in range, else null. Each test comes
+// before the loads that need it; index_fits is the whole test of an index.
+static inline const object* nested_element(const ILWord* pc) {
+    const object s = value_of(pc[1]);
+    if (!is_sequence(s)) return nullptr;
+    const SequenceBlock* outer = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (!index_fits(i, outer)) return nullptr;
+    const object row = elements(outer)[i];
+    if (!is_sequence(row)) return nullptr;
+    const SequenceBlock* inner = sequence_at(row);
+    const object k = value_of(pc[InstructionLength(RHS_SUBS) + 2]);
+    if (!index_fits(k, inner)) return nullptr;
+    return &elements(inner)[k];
+}
+
+// Where x[i][j] op= e finds e in the one-step forms of LHS_SUBS1 x i p c:
+//   Given         e is an operand (LHS_SUBS1_OP_ATOMS)
+//   Computed      e is a op2 b, one + - * / right before the fetch
+//                 (LHS_SUBS1_OP2_ATOMS)
+//   ReadComputed  the same with a or b the temporary of a nested read
+//                 y[k][m] right before that (LHS_SUBS1_READ_OP2_ATOMS)
+enum class NestedOperand { Given, Computed, ReadComputed };
+
+// The instructions of each kind between LHS_SUBS1 and the fetch.
+static inline const ILWord* nested_read(const ILWord* pc) { return pc + InstructionLength(LHS_SUBS1); }
+static inline const ILWord* nested_operation(const ILWord* pc, NestedOperand kind) {
+    return nested_read(pc) + (kind == NestedOperand::ReadComputed ? 2 * InstructionLength(RHS_SUBS) : 0);
+}
+static inline const ILWord* nested_fetch(const ILWord* pc, NestedOperand kind) {
+    return kind == NestedOperand::Given ? nested_read(pc)
+                                        : nested_operation(pc, kind) + OP_ASSIGN_OPERATION_WORDS;
+}
+// RHS_SUBS, RHS_SUBS_CHECK or a form one of them took.
+static inline bool is_subscript_read(ILWord op) {
+    return op == RHS_SUBS || op == RHS_SUBS_CHECK || op == RHS_SUBS_READ || op == RHS_SUBS_NESTED;
+}
+
+// Whether the instructions of `kind` after LHS_SUBS1 at pc are there: the
+// fetch through p whose operation and store fetch_operation_fits, and before
+// it what `kind` says. Each instruction is tested before the words after it
+// are read, so that the test stays on instruction boundaries inside the code.
+// e, and the read's temporary t (which may be e), are temporaries, which the
+// one step does not write, and neither is x, i, p, j or the fetch's
+// temporary, nor an index of the read, so that the one step reads each of
+// those as the instructions do.
+static bool has_nested_shape(const ILWord* pc, NestedOperand kind) {
+    const ILWord* read = nested_read(pc);
+    const ILWord* second = read + InstructionLength(RHS_SUBS);
+    if (kind == NestedOperand::ReadComputed &&
+        !(is_subscript_read(read[0]) && is_subscript_read(second[0]) && second[1] == read[3] && second[3] == read[3]))
+        return false;
+    const ILWord* middle = nested_operation(pc, kind);
+    if (kind != NestedOperand::Given && !combines_atoms(middle[0])) return false;
+    const ILWord* fetch = nested_fetch(pc, kind);
+    if ((fetch[0] != PASSIGN_OP_SUBS && fetch[0] != PASSIGN_OP_SUBS_ATOMS) || fetch[1] != pc[3] ||
+        !fetch_operation_fits(fetch, true))
+        return false;
+    if (kind == NestedOperand::Given) return true;
+    const ILWord e = middle[3];
+    auto own = [&](ILWord w) { return w == pc[1] || w == pc[2] || w == pc[3] || w == fetch[2] || w == fetch[3]; };
+    auto temporary = [](ILWord w) { return symbol_of(w)->mode == MODE_TEMPORARY; };
+    if (fetch[InstructionLength(PASSIGN_OP_SUBS) + 2] != e || !temporary(e) || own(e) || middle[1] == pc[3] ||
+        middle[2] == pc[3])
+        return false;
+    if (kind == NestedOperand::Computed) return true;
+    const ILWord t = read[3];
+    return temporary(t) && !own(t) && t != read[1] && t != read[2] && t != second[2] && e != read[2] &&
+           e != second[2] && (middle[1] == t || middle[2] == t);
+}
+
+// The form LHS_SUBS1 at pc takes the first time it runs: a one-step form when
+// the instructions after it have its shape, else LHS_SUBS1_PLAIN. The operand
+// words are fixed, so the shape is tested here once; the forms test the values
+// on every run.
+static ILWord nested_target_form(const ILWord* pc) {
+    if (has_nested_shape(pc, NestedOperand::Given)) return LHS_SUBS1_OP_ATOMS;
+    if (has_nested_shape(pc, NestedOperand::Computed)) return LHS_SUBS1_OP2_ATOMS;
+    if (has_nested_shape(pc, NestedOperand::ReadComputed)) return LHS_SUBS1_READ_OP2_ATOMS;
+    return LHS_SUBS1_PLAIN;
+}
+
+// The AtomBlock value of operand w of the operation before the fetch. False
+// when it holds no AtomBlock.
+static inline bool operand_atom(ILWord w, double& v) {
+    const object a = value_of(w);
+    if (!is_atom_block(a)) return false;
+    v = atom_at(a)->value;
+    return true;
+}
+
+// What a one-step form of LHS_SUBS1 did: the whole statement; nothing, for
+// values it takes on other runs (a shared sequence, an index out of range, an
+// element of another kind, a divisor of 0.0); or nothing, for operands that
+// are no AtomBlocks, which tells the form to become LHS_SUBS1_PLAIN, so that
+// x[i][j] += 1 on integers pays its tests once.
+enum class NestedRun { Done, Unusual, OtherOperands };
+
+// x[i][j] op= e in one step, for LHS_SUBS1 at pc in the form of `kind`: when x
+// is an unshared sequence, i an integer in range and e an AtomBlock (or the
+// operation before the fetch has AtomBlocks, the nested read's element among
+// them, and a divisor other than 0.0), x[i] and e go to combine_into_element.
+// None of the statement's temporaries is written (has_nested_shape), the
+// pointer temporary p included, which keeps any integer or AtomBlock it held.
+// Unless the result is Done, x and x[i] are as they were, so that the
+// instructions run as they are, the failures included.
+template <NestedOperand kind>
+[[gnu::always_inline]] static inline NestedRun operate_on_row_element(const ILWord* pc) {
+    // p may hold what another statement's temporary left there. A sequence
+    // is let go of first, as LHS_SUBS1 would; an AtomBlock stays, as blocks
+    // stay in temporaries between statements, so that the next double
+    // written into that word goes into it.
+    if (is_sequence(value_of(pc[3]))) [[unlikely]]
+        store(pc[3], 0);
+    const object s = value_of(pc[1]);
+    if (!is_sequence(s)) return NestedRun::Unusual;
+    SequenceBlock* outer = sequence_at(s);
+    const object i = value_of(pc[2]);
+    if (outer->ref_count != 1 || !index_fits(i, outer)) return NestedRun::Unusual;
+    const ILWord* fetch = nested_fetch(pc, kind);
+    double y;
+    if constexpr (kind == NestedOperand::Given) {
+        if (!operand_atom(fetch[InstructionLength(PASSIGN_OP_SUBS) + 2], y)) return NestedRun::OtherOperands;
+    } else {
+        const ILWord* middle = nested_operation(pc, kind);
+        double a, b;
+        if constexpr (kind == NestedOperand::Computed) {
+            if (!operand_atom(middle[1], a) || !operand_atom(middle[2], b)) return NestedRun::OtherOperands;
+        } else {
+            const ILWord* read = nested_read(pc);
+            const object* element = nested_element(read);
+            if (!element || !is_atom_block(*element)) return NestedRun::Unusual;
+            const double r = atom_at(*element)->value;
+            // The element stands for the read's temporary.
+            auto operand = [&](ILWord w, double& v) { return w == read[3] ? (v = r, true) : operand_atom(w, v); };
+            if (!operand(middle[1], a) || !operand(middle[2], b)) return NestedRun::OtherOperands;
+        }
+        if (!combine_atoms(middle[0], a, b, y)) return NestedRun::Unusual;
+    }
+    return combine_into_element(fetch, &elements(outer)[i], y) ? NestedRun::Done : NestedRun::Unusual;
 }
 
 // op a when a is not an integer: an atom goes to the double entry.
@@ -325,6 +496,7 @@ void execute(ILWord* start) {
     if (!start) return;
     ExecutingFlag = true;
     AtomsBase = std::uintptr_t(object_region_base) - (std::uintptr_t(ATOM_TAG) << 3);
+    SequencesBase = std::uintptr_t(object_region_base) - (std::uintptr_t(SEQUENCE_TAG) << 3);
     // A call-back runs inside an instruction of its caller, whose address
     // failure reports need again once the call-back is over.
     ILWord* const calling_instruction = CurrentInstruction;
@@ -762,28 +934,16 @@ op_RHS_SUBS_CHECK:
 op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
-op_RHS_SUBS_NESTED: {
-    object s = A, i = B, k = value_of(pc[WORDS(RHS_SUBS) + 2]);
-    if (is_sequence(s) && is_integer(i) && is_integer(k)) {
-        const SequenceBlock* outer = sequence_block(s);
-        if (std::uint32_t(i - 1) < std::uint32_t(outer->length)) {
-            const object row = elements(outer)[i];
-            if (is_sequence(row)) {
-                const SequenceBlock* inner = sequence_block(row);
-                if (std::uint32_t(k - 1) < std::uint32_t(inner->length)) {
-                    const object e = elements(inner)[k];
-                    const object t = value_of(pc[3]);
-                    if (is_atom_block(e) && is_atom_block(t) && reference_count(t) == 1) [[likely]]
-                        atom_block(t)->value = atom_value(e);
-                    else
-                        store_nested_element(pc[3], e);
-                    NEXT(2 * WORDS(RHS_SUBS));
-                }
-            }
-        }
+op_RHS_SUBS_NESTED:
+    if (const object* element = nested_element(pc)) {
+        const object e = *element, t = C;
+        if (is_atom_block(e) && is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]]
+            atom_at(t)->value = atom_at(e)->value;
+        else
+            store_nested_element(pc[3], e);
+        NEXT(2 * WORDS(RHS_SUBS));
     }
     goto op_RHS_SUBS_READ;
-}
     static_assert(SameLength({ASSIGN_SUBS, ASSIGN_SUBS_I, ASSIGN_SUBS_CHECK}));
 op_ASSIGN_SUBS:
 op_ASSIGN_SUBS_I:
@@ -799,9 +959,27 @@ op_ASSIGN_SLICE:
     NEXT(WORDS(ASSIGN_SLICE));
 
     // ---- nested targets: x[i][j]... = v through element-slot addresses ----
+    // LHS_SUBS1 takes its form the first time it runs: x[i][j] op= e of
+    // atoms becomes one step, which runs the instructions as they are
+    // whenever its values are of another kind.
 op_LHS_SUBS1:
+    *pc = nested_target_form(pc);
+    CONTINUE_AT(pc);
+op_LHS_SUBS1_PLAIN:
     store_sparing(pc[3], slot_reference(unshared_element_slot_inline(&A, B)));
     NEXT(WORDS(LHS_SUBS1));
+#define NESTED_OPERAND_FORM(form, kind)                                                     \
+    op_##form : {                                                                           \
+        const NestedRun run = operate_on_row_element<kind>(pc);                             \
+        if (run == NestedRun::Done)                                                         \
+            NEXT(nested_fetch(pc, kind) - pc + OP_ASSIGN_SUBS_STORE + WORDS(PASSIGN_SUBS)); \
+        if (run == NestedRun::OtherOperands) *pc = LHS_SUBS1_PLAIN;                         \
+        goto op_LHS_SUBS1_PLAIN;                                                            \
+    }
+    NESTED_OPERAND_FORM(LHS_SUBS1_OP_ATOMS, NestedOperand::Given)
+    NESTED_OPERAND_FORM(LHS_SUBS1_OP2_ATOMS, NestedOperand::Computed)
+    NESTED_OPERAND_FORM(LHS_SUBS1_READ_OP2_ATOMS, NestedOperand::ReadComputed)
+#undef NESTED_OPERAND_FORM
 op_LHS_SUBS:
     // Usually the target is the pointer temporary itself.
     store(pc[3], slot_reference(unshared_element_slot(pointed_slot(pc[1]), B)));
@@ -988,6 +1166,12 @@ op_PROC_2:
     CONTINUE_AT(call_proc_instruction<2>(pc));
 op_PROC_3:
     CONTINUE_AT(call_proc_instruction<3>(pc));
+op_PROC_1_SELF:
+    CONTINUE_AT((call_proc_instruction<1, true>(pc)));
+op_PROC_2_SELF:
+    CONTINUE_AT((call_proc_instruction<2, true>(pc)));
+op_PROC_3_SELF:
+    CONTINUE_AT((call_proc_instruction<3, true>(pc)));
 op_CALL_PROC:
     CONTINUE_AT(call_by_routine_id(pc, false));
 op_CALL_FUNC:
@@ -1172,4 +1356,5 @@ void reset_executor() {
     SpareAtom = SecondSpareAtom = 0;
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
+    forget_frames();
 }

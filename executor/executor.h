@@ -63,8 +63,8 @@ void execute(ILWord* start);
 // ---- Calls ---------------------------------------------------------------
 
 // Frames in push order: the saved values of the routine's privates and
-// temporaries (only when it was already active), the depth of the stack when
-// the call began, and the return address. Words are pointer-sized.
+// temporaries (only when it was already active), the count of those saved
+// words, and the return address. Words are pointer-sized.
 struct CallStack {
     std::intptr_t* base = nullptr;
     std::intptr_t* top = nullptr;    // next free word

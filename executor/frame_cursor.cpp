@@ -41,9 +41,9 @@ bool FrameCursor::step_out() {
     if (!stack.base || top_ - stack.base < 2) return false;
     const ILWord* return_address = reinterpret_cast<const ILWord*>(top_[-1]);
     if (!return_address) return false;
-    std::intptr_t* frame = stack.base + top_[-2];
-    if (frame >= top_ || frame < stack.base) return false;
-    top_ = frame;
+    const std::intptr_t count = top_[-2];
+    if (count < 0 || count > top_ - 2 - stack.base) return false;
+    top_ -= 2 + count;
     RoutineRecord* leaving = routine_;
     if (leaving->active_calls > 1) {
         const std::intptr_t* saved = top_;

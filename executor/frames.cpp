@@ -8,6 +8,10 @@
 // a routine (a call, a call-back, machine code); the others are dead across
 // every such instruction, so an inner activation may overwrite them. Those
 // unsaved temporaries go last in the frame, and `saved_size` counts the rest.
+// A routine's call of itself stops the caller at that call, so what that
+// activation needs back is known there: at such a call after which no
+// temporary is needed, the hand-over writes a form (PROC_1_SELF ..
+// PROC_3_SELF) whose entry saves only the privates, `private_size` words.
 //
 // The S operands of a routine's code that name its privates and temporaries
 // become the addresses of their words in FrameValues when the routine is
@@ -94,9 +98,11 @@ std::int32_t lead_count(const ILWord* code, const Instruction& in) {
 // every temporary still undecided unneeded. At the first instruction whose use
 // of its operands is not known (a jump among them), or after a bounded number
 // of steps, every temporary still undecided counts as needed. So does every temporary of a
-// routine too large to follow this way.
+// routine too large to follow this way. `bare_self_calls` receives where r's
+// PROCs of r itself are that need no temporary after them.
 std::vector<bool> needed_after_calls(const RoutineRecord& r, std::size_t temporaries,
-                                     const std::vector<std::int32_t>& slot) {
+                                     const std::vector<std::int32_t>& slot,
+                                     std::vector<std::int32_t>& bare_self_calls) {
     constexpr int MAX_STEPS = 64;
     constexpr std::size_t MAX_WORK = std::size_t(1) << 26;
     std::vector<bool> needed(temporaries, false);
@@ -117,10 +123,11 @@ std::vector<bool> needed_after_calls(const RoutineRecord& r, std::size_t tempora
         if (calls == Calls::NoCall) return;
         ++site;
         std::size_t open = temporaries;
+        bool needs_any = false;
         auto decide = [&](std::int32_t t, bool is_needed) {
             if (t < 0 || decided[std::size_t(t)] == site) return;
             decided[std::size_t(t)] = site;
-            if (is_needed) needed[std::size_t(t)] = true;
+            if (is_needed) needed[std::size_t(t)] = needs_any = true;
             --open;
         };
         // The result of a call overwrites its target when it returns.
@@ -161,7 +168,9 @@ std::vector<bool> needed_after_calls(const RoutineRecord& r, std::size_t tempora
         });
         if (open && !returned)
             for (std::size_t t = 0; t < temporaries; ++t)
-                if (decided[t] != site) needed[t] = true;
+                if (decided[t] != site) needed[t] = needs_any = true;
+        if (!needs_any && call.form() == LayoutForm::Proc && record(code[call.at + 1]) == &r)
+            bare_self_calls.push_back(call.at);
     });
     return needed;
 }
@@ -183,7 +192,7 @@ struct AsCompiled {
     const ILWord* code;
     ILWord operator[](std::int32_t at) const {
         const ILWord op = prepared_form_opcode(code[at]);
-        if (op >= PROC_1 && op <= PROC_3) return PROC;
+        if ((op >= PROC_1 && op <= PROC_3) || (op >= PROC_1_SELF && op <= PROC_3_SELF)) return PROC;
         return op >= RETURNF_1 && op <= RETURNF_3 ? ILWord(RETURNF) : op;
     }
 };
@@ -208,10 +217,11 @@ void for_each_symbol_operand(ILWord* words, const Instruction& in, Visit visit) 
         if ((k > leading || kinds[k - 1] == 'S') && words[k]) visit(words[k]);
 }
 
-// The form a PROC calling routine `callee` runs as.
-ILWord proc_form(const RoutineRecord& callee) {
+// The form a PROC calling routine `callee` runs as: `first` (PROC_1 or
+// PROC_1_SELF) and the two after it for one to three parameters.
+ILWord proc_form(const RoutineRecord& callee, ExecutorForm first) {
     const std::int32_t n = callee.parameter_count;
-    return n >= 1 && n <= 3 ? ILWord(PROC_1 + (n - 1)) : ILWord(PROC);
+    return n >= 1 && n <= 3 ? ILWord(first + (n - 1)) : ILWord(PROC);
 }
 
 // The form the RETURNFs of a routine whose first `integers` parameters hold
@@ -222,14 +232,14 @@ ILWord return_form(std::int32_t integers) {
 
 // The words of the INTEGER_CHECKs routine r's code starts with, of its
 // parameters 1, 2, ... in order (as the compiler writes a routine's entry
-// checks), at most 252, while its operands name records. The parameters
+// checks), while its operands name records. The parameters
 // checked hold integers whenever the routine returns.
 std::int32_t leading_parameter_checks(const RoutineRecord& r) {
     const ILWord* code = r.code;
     const std::size_t first = std::size_t(r.frame - FrameValues);
     const std::int32_t count = std::int32_t(code[-1]), length = InstructionLength(INTEGER_CHECK);
     std::int32_t at = 0;
-    for (std::int32_t k = 0; k < r.parameter_count && at + length <= std::min(count, 252); ++k, at += length) {
+    for (std::int32_t k = 0; k < r.parameter_count && at + length <= count; ++k, at += length) {
         if (code[at] != INTEGER_CHECK) break;
         const SymbolRecord* checked = code[at + 1] ? record(code[at + 1]) : nullptr;
         if (!checked || !checked->frame_slot || std::size_t(checked->frame_slot) - first != std::size_t(k)) break;
@@ -291,18 +301,22 @@ void build_frames() {
             slot[std::size_t(t - Symbols.records)] = std::int32_t(own.size());
             own.push_back(t);
         }
-        const std::vector<bool> needed = needed_after_calls(r, own.size(), slot);
+        std::vector<std::int32_t> bare_self_calls;
+        const std::vector<bool> needed = needed_after_calls(r, own.size(), slot, bare_self_calls);
         for (SymbolRecord* t : own) slot[std::size_t(t - Symbols.records)] = -1;
         const std::size_t first = FrameWords.size();
         r.frame = FrameWords.data() + first;
         for (SymbolRecord* p = r.next; is_private(p); p = p->next) take_word(p);
+        r.private_size = std::int32_t(FrameWords.size() - first);
         for (std::size_t t = 0; t < own.size(); ++t)
             if (needed[t]) take_word(own[t]);
         r.saved_size = std::int32_t(FrameWords.size() - first);
         for (std::size_t t = 0; t < own.size(); ++t)
             if (!needed[t]) take_word(own[t]);
         r.frame_size = std::int32_t(FrameWords.size() - first);
-        r.checked_words = 0;
+        r.past_checks = nullptr;
+        // The routine's preparation keeps these forms.
+        for (const std::int32_t at : bare_self_calls) r.code[at] = proc_form(r, PROC_1_SELF);
     }
     FrameValues = FrameWords.data();
     FrameRecords = FrameOwners.data();
@@ -311,9 +325,17 @@ void build_frames() {
     if (TopLevelRecord) prepare_routine_code(*TopLevelRecord);
 }
 
+void forget_frames() {
+    FrameWords.clear();
+    FrameOwners.clear();
+    FrameValues = nullptr;
+    FrameRecords = nullptr;
+    FrameWordCount = 0;
+}
+
 void prepare_routine_code(RoutineRecord& r) {
     const std::int32_t checks = leading_parameter_checks(r);
-    r.checked_words = std::uint8_t(1 + checks);
+    r.past_checks = r.code + checks;
     const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
     const ILWord* const end = r.code + r.code[-1];
     std::vector<const ILWord*> jumps;
@@ -323,7 +345,7 @@ void prepare_routine_code(RoutineRecord& r) {
     });
     std::sort(jumps.begin(), jumps.end());
     for_each_instruction(r, [&r, returns, end, &jumps](ILWord* words, const Instruction& in) {
-        if (in.op == PROC) words[0] = proc_form(*routine_record(words[1]));
+        if (words[0] == PROC) words[0] = proc_form(*routine_record(words[1]), PROC_1);
         if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = returns;
         words[0] = prepared_form(words, end, jumps);
         for_each_symbol_operand(words, in, [](ILWord& w) {

@@ -9,10 +9,13 @@
 void convert_code(ILWord* code);
 
 // Gives every routine of Symbols with code its `frame`, `frame_size`,
-// `saved_size` and `call_words`, and its privates and temporaries their
-// `frame_slot` (executor/frames.cpp); `backend` calls it once the records
-// hold addresses. The top level's code is prepared at once.
+// `saved_size`, `private_size` and `call_words`, and its privates and
+// temporaries their `frame_slot` (executor/frames.cpp); `backend` calls it
+// once the records hold addresses. The top level's code is prepared at once.
 void build_frames();
+// Drops the frames laid out before without giving their words back to the
+// records, which a new program's hand-over replaces.
+void forget_frames();
 // Turns the S operands of routine r's code that name its privates and
 // temporaries into the addresses of their words and counts the INTEGER_CHECKs
 // of parameters the code starts with; entering r calls it the first time.

@@ -361,6 +361,18 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               step when x is an unshared sequence, i in range, the element
 //               and e AtomBlocks (and a divisor other than 0.0); anything
 //               else writes the fetch back and runs the three
+//   LHS_SUBS1_PLAIN  LHS_SUBS1 on its own
+//   LHS_SUBS1_OP_ATOMS, LHS_SUBS1_OP2_ATOMS, LHS_SUBS1_READ_OP2_ATOMS
+//               LHS_SUBS1 x i p c starting x[i][j] op= e, x[i][j] op= a op2 b
+//               (op2 a + - * / right before the fetch, into e) or the same
+//               with a or b a nested read y[k][m] right before that, op a
+//               + - * /: the whole statement in one step, writing neither p
+//               (a sequence in it let go of) nor e nor the read's
+//               temporary, when x and x[i] are unshared sequences, i and j
+//               (k and m) in range, x[i][j], e (a and b) AtomBlocks and a
+//               divisor other than 0.0; anything else runs LHS_SUBS1_PLAIN
+//               and the instructions after it, and operands e, a or b that
+//               are no AtomBlocks write LHS_SUBS1_PLAIN over the form
 //   PROC_1 .. PROC_3  PROC of a routine of 1, 2 or 3 parameters, its
 //               arguments copied in straight-line code; written over each
 //               such PROC of a routine's code when the routine is prepared
@@ -369,6 +381,10 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               parameters are integers checked as it starts, which need
 //               no test for a reference when they are restored or let go;
 //               written like the PROC forms
+//   PROC_1_SELF .. PROC_3_SELF  a PROC form of a routine's call of itself
+//               after which none of its temporaries is read before it is
+//               written: a recursive entry there saves only the privates;
+//               written over such calls at the hand-over (executor/frames.cpp)
 //   PLUS_IC .. FLOOR_DIV_IC, PLUS_READ, MINUS_READ  integer arithmetic
 //               followed by an INTEGER_CHECK of its target, or by the read
 //               of s[t] into its target t; written like the PROC forms
@@ -384,11 +400,14 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(LESSEQ_IF) FORM(LESSEQ_AND_IF) FORM(GREATER_IF) FORM(GREATER_AND_IF)            \
     FORM(RHS_SUBS_READ) FORM(RHS_SUBS_NESTED)                                            \
     FORM(ASSIGN_OP_SUBS_ATOMS) FORM(PASSIGN_OP_SUBS_ATOMS)                               \
-    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3)        \
-    FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)          \
-    FORM(PLUS_READ) FORM(MINUS_READ)                                                              \
-    FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)            \
-    FORM(EQUALS_IF_T) FORM(EQUALS_AND_IF_T) FORM(NOTEQ_IF_T) FORM(NOTEQ_AND_IF_T)                \
+    FORM(LHS_SUBS1_PLAIN) FORM(LHS_SUBS1_OP_ATOMS) FORM(LHS_SUBS1_OP2_ATOMS)             \
+    FORM(LHS_SUBS1_READ_OP2_ATOMS)                                                       \
+    FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3) \
+    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF)                                \
+    FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)  \
+    FORM(PLUS_READ) FORM(MINUS_READ)                                                      \
+    FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)    \
+    FORM(EQUALS_IF_T) FORM(EQUALS_AND_IF_T) FORM(NOTEQ_IF_T) FORM(NOTEQ_AND_IF_T)        \
     FORM(LESSEQ_IF_T) FORM(LESSEQ_AND_IF_T) FORM(GREATER_IF_T) FORM(GREATER_AND_IF_T)
 
 enum ExecutorForm : int {

@@ -64,11 +64,11 @@ struct SymbolRecord {
 
 // The record of a symbol whose token is a routine's (IsRoutineToken).
 struct RoutineRecord : SymbolRecord {
-    std::uint8_t checked_words;   // 0 until the code is prepared at the first entry (executor/frames.cpp),
-                                  // then 1 + the words of the INTEGER_CHECKs of its first parameters, in
-                                  // order, it starts with (at most 252 words)
     std::int32_t first_line;      // line-table index of the first line
     ILWord* code;                 // the first instruction, or null
+    ILWord* past_checks;          // null until the code is prepared at the first entry (executor/frames.cpp),
+                                  // then the instruction after the INTEGER_CHECKs of its first parameters,
+                                  // in order, it starts with
     const std::int32_t* line_offsets;  // IL words before each line's code, -1 none, -2 ends
     SymbolRecord* temporaries;    // first temporary, or null
     std::int32_t active_calls;    // activations now running (calls.cpp)
@@ -77,6 +77,7 @@ struct RoutineRecord : SymbolRecord {
                                   // of the temporaries, those a recursive call saves first
     std::int32_t frame_size;      // after backend: words of `frame`
     std::int32_t saved_size;      // after backend: the leading words a recursive call saves
+    std::int32_t private_size;    // after backend: the words of the privates, which lead the saved ones
     std::int32_t call_words;      // after backend: length of a PROC calling it
 };
 

@@ -103,7 +103,9 @@ TEST(Calls, FramesSaveTheTemporariesACallLeavesLive) {
 // The straight line goes on past a further call, which reads its arguments
 // and writes its result, and ends at a return: after it nothing reads a
 // temporary. Here only the first call's result must survive the second call,
-// and the recursion still computes 2^n with the others unsaved.
+// and the recursion still computes 2^n with the others unsaved. The first
+// call, after which no temporary is read before it is written (its result
+// arrives when it returns), runs as the form that saves only the privates.
 TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     Machine m;
     const auto [f, n, arg1, got1, arg2, got2, sum] = FunctionWithFiveTemporaries(m);
@@ -126,6 +128,9 @@ TEST(Calls, FramesFollowTheLinePastCallsToTheReturn) {
     const auto owners = FrameOwners(r);
     EXPECT_EQ(owners[0], &m.record(n));
     EXPECT_EQ(owners[1], &m.record(got1));
+    EXPECT_EQ(r.private_size, 1);
+    EXPECT_EQ(r.code[11], PROC_1_SELF);
+    EXPECT_EQ(r.code[19], PROC_1);
 }
 
 // f(a, s, b): the integer parameters a and b are checked as f starts, and a
