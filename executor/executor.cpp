@@ -640,18 +640,20 @@ static_assert(SameLength({IF, WHILE}));
 // SC1_AND_IF) on its target: t still receives the result, for the
 // traceback, and the branch is taken here. Sequences take the general path.
 // The _T forms (executor/prepared_forms.h) leave the temporary alone.
-#define COMPARISON_FORM(form, name, integer_op, real_test, branch, keeps_result)            \
+// Sequences give the _T forms their opcode back (written back rather than
+// jumped to, as the integer forms below).
+#define COMPARISON_FORM(form, name, integer_op, real_test, branch, keeps_result, sequence)  \
     op_##form : {                                                                           \
-        COMPARE_ATOMS(r, integer_op, real_test, goto op_##name)                             \
+        COMPARE_ATOMS(r, integer_op, real_test, sequence)                                   \
         if (keeps_result) store_sparing(pc[3], r);                                          \
         if (r) NEXT(WORDS(name) + WORDS(branch));                                           \
         JUMP(pc[WORDS(name) + WORDS(branch) - 1]);                                          \
     }
-#define COMPARISON_FORMS(name, integer_op, real_test)                                  \
-    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF, true)                  \
-    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF, true)      \
-    COMPARISON_FORM(name##_IF_T, name, integer_op, real_test, IF, false)               \
-    COMPARISON_FORM(name##_AND_IF_T, name, integer_op, real_test, SC1_AND_IF, false)
+#define COMPARISON_FORMS(name, integer_op, real_test)                                                       \
+    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF, true, goto op_##name)                       \
+    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF, true, goto op_##name)           \
+    COMPARISON_FORM(name##_IF_T, name, integer_op, real_test, IF, false, { *pc = name; CONTINUE_AT(pc); })  \
+    COMPARISON_FORM(name##_AND_IF_T, name, integer_op, real_test, SC1_AND_IF, false, { *pc = name; CONTINUE_AT(pc); })
 // The integer forms of executor/prepared_forms.h. t <- a op b followed by an
 // INTEGER_CHECK of t: an integer result steps over the check. Other operands
 // give the instruction its opcode back and run it, and the check after it
