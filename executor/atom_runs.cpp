@@ -10,6 +10,7 @@
 #include "executor/executor.h"
 #include "executor/il.h"
 #include "executor/opcodes.h"
+#include "executor/prepared_forms.h"
 #include "objects/arithmetic.h"
 
 const void* const* AtomStepLabels = nullptr;
@@ -42,8 +43,9 @@ void reserve_one() {
 
 // The opcode of the instruction at `at` as compiled, for the forms a run may
 // span (the executor writes those over + - * /, the comparisons, the reads
-// and a run's own first instruction) and those whose operands are the
-// opcode's; any other form is returned as it is.
+// and a run's own first instruction, a routine's preparation those of
+// executor/prepared_forms.h) and those whose operands are the opcode's; any
+// other form is returned as it is.
 ILWord compiled_form(ILWord op) {
     switch (op) {
     case RHS_SUBS_READ:
@@ -75,7 +77,7 @@ ILWord compiled_form(ILWord op) {
         VORLAN_COMPARISON_FORMS(LESSEQ)
         VORLAN_COMPARISON_FORMS(GREATER)
 #undef VORLAN_COMPARISON_FORMS
-    default: return op;
+    default: return prepared_form_opcode(op);
     }
 }
 ILWord compiled_opcode(const ILWord* at) { return compiled_form(*at == ATOM_RUN ? atom_run_original(at) : *at); }
