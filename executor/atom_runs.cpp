@@ -188,6 +188,17 @@ int binary_step(ILWord op) {
     }
 }
 
+// The step that also stores the result of an operation, or the operation.
+AtomStepOp fused_step(AtomStepOp op) {
+    switch (op) {
+    case STEP_ADD: return STEP_ADD_STORE;
+    case STEP_SUB: return STEP_SUB_STORE;
+    case STEP_MUL: return STEP_MUL_STORE;
+    case STEP_DIV: return STEP_DIV_STORE;
+    default: return op;
+    }
+}
+
 bool is_comparison(int step) { return step >= STEP_LESS && step <= STEP_GREATER; }
 
 // s[i][k] when s and s[i] are sequences and i and k integers in range, else
@@ -310,11 +321,30 @@ public:
                 code[-1].k = &::value_of(x.k);
             } else if (x.input) emit(x.atom ? STEP_LOAD_ATOM : STEP_LOAD_INTEGER, 0, 0, int(v), x.word);
         }
+        // An ADD, SUB, MUL or DIV from the last guard on (a DIV or SQRT)
+        // whose result a double target takes stores it in the same step:
+        // no guard after it can fail.
+        std::size_t last_guard = 0;
         for (std::size_t v = 0; v < values_.size(); ++v)
-            if (!values_[v].input) emit(values_[v].op, values_[v].a, values_[v].b, int(v), 0);
+            if (!values_[v].input && (values_[v].op == STEP_DIV || values_[v].op == STEP_SQRT)) last_guard = v;
+        std::vector<bool> stores_of(known_.size());
+        std::vector<ILWord> fused(values_.size(), 0);
+        for (std::size_t n = 0; n < known_.size(); ++n) {
+            const Known& k = known_[n];
+            stores_of[n] = k.written && stored(k.word);
+            const std::size_t v = std::size_t(k.value);
+            if (stores_of[n] && k.kind == Kind::Double && !values_[v].input && v >= last_guard && !fused[v] &&
+                fused_step(values_[v].op) != values_[v].op)
+                fused[v] = k.word;
+        }
+        for (std::size_t v = 0; v < values_.size(); ++v)
+            if (!values_[v].input)
+                emit(fused[v] ? fused_step(values_[v].op) : values_[v].op, values_[v].a, values_[v].b, int(v), fused[v]);
         constexpr AtomStepOp stores[] = {STEP_STORE_DOUBLE, STEP_STORE_TRUTH, STEP_STORE_INTEGER};
-        for (const Known& k : known_)
-            if (k.written && stored(k.word)) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
+        for (std::size_t n = 0; n < known_.size(); ++n) {
+            const Known& k = known_[n];
+            if (stores_of[n] && fused[std::size_t(k.value)] != k.word) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
+        }
         if (condition_ == None) emit(STEP_LEAVE, 0, 0, 0, 0);
         else emit(STEP_END, 0, 0, condition_, 0);
     }

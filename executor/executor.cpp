@@ -844,6 +844,20 @@ step_ADD1:
     STEP_BINARY(NOTEQ, double(real_noteq(x, y)))
     STEP_BINARY(LESSEQ, double(real_lesseq(x, y)))
     STEP_BINARY(GREATER, double(real_greater(x, y)))
+#define STEP_BINARY_STORE(name, guard, expression) \
+    step_##name##_STORE : {                        \
+        const double x = *step->a, y = *step->b;   \
+        if (guard) [[unlikely]] goto atom_run_failed; \
+        const double r = expression;               \
+        *step->dst = r;                            \
+        store_double(ILWord(step->word), r);       \
+        STEP_NEXT();                               \
+    }
+    STEP_BINARY_STORE(ADD, false, x + y)
+    STEP_BINARY_STORE(SUB, false, x - y)
+    STEP_BINARY_STORE(MUL, false, x * y)
+    STEP_BINARY_STORE(DIV, y == 0.0, x / y)
+#undef STEP_BINARY_STORE
 step_STORE_DOUBLE:
     store_double(ILWord(step->word), *step->a);
     STEP_NEXT();
