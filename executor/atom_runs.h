@@ -43,15 +43,18 @@
 //   That handler writes no form over the instruction while it holds ATOM_RUN.
 // - A symbol an ATOM_CHECK tests was read or written by the run, so it holds
 //   an atom there and the check cannot fail.
-// - Each target's final value is written at the end: a double through
+// - Each target's final value is written once, after the last guard (an
+//   operation after it, or the last guard itself, stores its result in its
+//   own step; the others are written at the end): a double through
 //   store_double (in place when the target alone holds its block, else a
 //   block of its own, so a variable sharing the target's block keeps its
 //   value), a comparison's 0 or 1 through store_sparing and an integer copied
-//   by ASSIGN through store, as their handlers do. Inputs were read before,
-//   so t = t * t + t is safe. A temporary that every way out of the run
-//   writes before reading it gets no store: nothing reads that value (a
-//   temporary is read only as an operand of its own routine's code, and the
-//   code after the run is followed to be sure, executor/atom_runs.cpp).
+//   by ASSIGN through store, as their handlers do. Inputs were read before
+//   and operations read only registers, so t = t * t + t is safe. A
+//   temporary that every way out of the run writes before reading it gets
+//   no store: nothing reads that value (a temporary is read only as an
+//   operand of its own routine's code, and the code after the run is
+//   followed to be sure, executor/atom_runs.cpp).
 // - Operand words are value-word addresses fixed per routine (recursion saves
 //   and restores frame words in place), so the record holds them directly.
 //
@@ -133,7 +136,8 @@ struct AtomRun {
     // starts while it runs, and a literal's register is set once when the
     // run is built.
     double registers[ATOM_RUN_REGISTERS];
-    // Loads, then operations, then stores, then END: every guard comes
+    // Loads, then operations (those after the last guard with their
+    // stores), then the other stores, then END or LEAVE: every guard comes
     // before the first store.
     AtomStep code[ATOM_RUN_STEPS];
     ILWord* next;       // where to go on when the condition holds
