@@ -194,7 +194,6 @@ AtomStepOp fused_step(AtomStepOp op) {
     case STEP_ADD: return STEP_ADD_STORE;
     case STEP_SUB: return STEP_SUB_STORE;
     case STEP_MUL: return STEP_MUL_STORE;
-    case STEP_DIV: return STEP_DIV_STORE;
     default: return op;
     }
 }
@@ -321,9 +320,11 @@ public:
                 code[-1].k = &::value_of(x.k);
             } else if (x.input) emit(x.atom ? STEP_LOAD_ATOM : STEP_LOAD_INTEGER, 0, 0, int(v), x.word);
         }
-        // An ADD, SUB, MUL or DIV from the last guard on (a DIV or SQRT)
-        // whose result a double target takes stores it in the same step:
-        // no guard after it can fail.
+        // An ADD, SUB or MUL after the last guard (a DIV or SQRT) whose
+        // result a double target takes stores it in the same step: no guard
+        // after it can fail. (A quotient storing its own result, the last
+        // guard, cost the calls of tak and ack 2.5% in the executor loop's
+        // layout.)
         std::size_t last_guard = 0;
         for (std::size_t v = 0; v < values_.size(); ++v)
             if (!values_[v].input && (values_[v].op == STEP_DIV || values_[v].op == STEP_SQRT)) last_guard = v;
@@ -333,7 +334,7 @@ public:
             const Known& k = known_[n];
             stores_of[n] = k.written && stored(k.word);
             const std::size_t v = std::size_t(k.value);
-            if (stores_of[n] && k.kind == Kind::Double && !values_[v].input && v >= last_guard && !fused[v] &&
+            if (stores_of[n] && k.kind == Kind::Double && !values_[v].input && v > last_guard && !fused[v] &&
                 fused_step(values_[v].op) != values_[v].op)
                 fused[v] = k.word;
         }

@@ -44,8 +44,8 @@
 // - A symbol an ATOM_CHECK tests was read or written by the run, so it holds
 //   an atom there and the check cannot fail.
 // - Each target's final value is written once, after the last guard (an
-//   operation after it, or the last guard itself, stores its result in its
-//   own step; the others are written at the end): a double through
+//   addition, subtraction or multiplication after it stores its result in
+//   its own step; the others are written at the end): a double through
 //   store_double (in place when the target alone holds its block, else a
 //   block of its own, so a variable sharing the target's block keeps its
 //   value), a comparison's 0 or 1 through store_sparing and an integer copied
@@ -91,9 +91,9 @@ inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + AT
 //   NEG, ADD1      r[dst] <- -r[a], r[a] + 1
 //   SQRT           r[dst] <- the square root of r[a], which must be
 //                  positive and finite
-//   ADD_STORE .. DIV_STORE  the operation, then target word b <- r[dst]
-//                  through store_double: an operation after the last guard
-//                  but its own
+//   ADD_STORE, SUB_STORE, MUL_STORE  the operation, then target word
+//                  <- r[dst] through store_double: an operation after the
+//                  last guard
 //   STORE_DOUBLE   target word b <- r[a] through store_double
 //   STORE_TRUTH    target word b <- the 0 or 1 in r[a] through store_sparing
 //   STORE_INTEGER  target word b <- the integer in r[a] through store
@@ -103,7 +103,7 @@ inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + AT
 #define VORLAN_ATOM_STEP_TABLE(STEP)                                                   \
     STEP(LOAD_ATOM) STEP(LOAD_INTEGER) STEP(LOAD_NESTED) STEP(ADD) STEP(SUB) STEP(MUL) STEP(DIV) STEP(NEG) \
     STEP(SQRT) STEP(ADD1) STEP(LESS) STEP(GREATEREQ) STEP(EQUALS) STEP(NOTEQ)            \
-    STEP(LESSEQ) STEP(GREATER) STEP(ADD_STORE) STEP(SUB_STORE) STEP(MUL_STORE) STEP(DIV_STORE) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END) STEP(LEAVE)
+    STEP(LESSEQ) STEP(GREATER) STEP(ADD_STORE) STEP(SUB_STORE) STEP(MUL_STORE) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END) STEP(LEAVE)
 
 enum AtomStepOp : std::uint8_t {
 #define VORLAN_ATOM_STEP_ENUM(name) STEP_##name,
