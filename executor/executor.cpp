@@ -844,6 +844,19 @@ step_ADD1:
     STEP_BINARY(NOTEQ, double(real_noteq(x, y)))
     STEP_BINARY(LESSEQ, double(real_lesseq(x, y)))
     STEP_BINARY(GREATER, double(real_greater(x, y)))
+    // An operation and the store of its result.
+#define STEP_BINARY_STORE(name, expression)      \
+    step_##name##_STORE : {                      \
+        const double x = *step->a, y = *step->b; \
+        const double r = expression;             \
+        *step->dst = r;                          \
+        store_double(ILWord(step->word), r);     \
+        STEP_NEXT();                             \
+    }
+    STEP_BINARY_STORE(ADD, x + y)
+    STEP_BINARY_STORE(SUB, x - y)
+    STEP_BINARY_STORE(MUL, x * y)
+#undef STEP_BINARY_STORE
 step_STORE_DOUBLE:
     store_double(ILWord(step->word), *step->a);
     STEP_NEXT();
@@ -859,20 +872,6 @@ step_END:
 step_LEAVE:
     ++atom_run->executions;
     CONTINUE_AT(atom_run->next);
-    // An operation and the store of its result share the store's code.
-#define STEP_BINARY_STORE(name, expression)      \
-    step_##name##_STORE : {                      \
-        const double x = *step->a, y = *step->b; \
-        *step->dst = expression;                 \
-        goto step_STORE_RESULT;                  \
-    }
-    STEP_BINARY_STORE(ADD, x + y)
-    STEP_BINARY_STORE(SUB, x - y)
-    STEP_BINARY_STORE(MUL, x * y)
-#undef STEP_BINARY_STORE
-step_STORE_RESULT:
-    store_double(ILWord(step->word), *step->dst);
-    STEP_NEXT();
 atom_run_failed: {
     const ILWord original = atom_run->original;
     if (atom_run_failed(*atom_run, pc)) *pc = original;
