@@ -10,6 +10,7 @@
 #include "executor/executor.h"
 #include "executor/il.h"
 #include "executor/opcodes.h"
+#include "executor/prepared_forms.h"
 #include "objects/arithmetic.h"
 
 const void* const* AtomStepLabels = nullptr;
@@ -42,7 +43,8 @@ void reserve_one() {
 
 // The opcode of the instruction at `at` as compiled, for the forms a run may
 // span (the executor writes those over + - * /, the comparisons and a run's
-// own first instruction) and those whose operands are the opcode's; any
+// own first instruction, a routine's preparation those of
+// executor/prepared_forms.h) and those whose operands are the opcode's; any
 // other form is returned as it is.
 ILWord compiled_opcode(const ILWord* at) {
     switch (*at) {
@@ -77,7 +79,7 @@ ILWord compiled_opcode(const ILWord* at) {
         VORLAN_COMPARISON_FORMS(GREATER)
 #undef VORLAN_COMPARISON_FORMS
     case ATOM_RUN: return atom_run_original(at);
-    default: return *at;
+    default: return prepared_form_opcode(*at);
     }
 }
 

@@ -660,16 +660,63 @@ static_assert(SameLength({IF, WHILE}));
 // The forms of a comparison followed by `branch` (IF or WHILE, or
 // SC1_AND_IF) on its target: t still receives the result, for the
 // traceback, and the branch is taken here. Sequences take the general path.
-#define COMPARISON_FORM(form, name, integer_op, real_test, branch)                          \
+// The _T forms (executor/prepared_forms.h) leave the temporary alone.
+// Sequences give the _T forms their opcode back (written back rather than
+// jumped to, as the integer forms below).
+#define COMPARISON_FORM(form, name, integer_op, real_test, branch, keeps_result, sequence)  \
     op_##form : {                                                                           \
-        COMPARE_ATOMS(r, integer_op, real_test, goto op_##name)                             \
-        store_sparing(pc[3], r);                                                            \
+        COMPARE_ATOMS(r, integer_op, real_test, sequence)                                   \
+        if (keeps_result) store_sparing(pc[3], r);                                          \
         if (r) NEXT(WORDS(name) + WORDS(branch));                                           \
         JUMP(pc[WORDS(name) + WORDS(branch) - 1]);                                          \
     }
-#define COMPARISON_FORMS(name, integer_op, real_test)                  \
-    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF)        \
-    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF)
+#define COMPARISON_FORMS(name, integer_op, real_test)                                                       \
+    COMPARISON_FORM(name##_IF, name, integer_op, real_test, IF, true, goto op_##name)                       \
+    COMPARISON_FORM(name##_AND_IF, name, integer_op, real_test, SC1_AND_IF, true, goto op_##name)           \
+    COMPARISON_FORM(name##_IF_T, name, integer_op, real_test, IF, false, { *pc = name; CONTINUE_AT(pc); })  \
+    COMPARISON_FORM(name##_AND_IF_T, name, integer_op, real_test, SC1_AND_IF, false, { *pc = name; CONTINUE_AT(pc); })
+// The integer forms of executor/prepared_forms.h. t <- a op b followed by an
+// INTEGER_CHECK of t: an integer result steps over the check. Other operands
+// give the instruction its opcode back and run it, and the check after it
+// (written back rather than jumped to, which keeps GCC's code for the plain
+// operations as it is).
+#define INTEGER_CHECKED(form, name, integer_entry)                                           \
+    op_##form : {                                                                           \
+        object a = A, b = B;                                                                \
+        if (is_integer(a) && is_integer(b)) [[likely]] {                                    \
+            const object r = integer_entry(a, b);                                           \
+            store(pc[3], r);                                                                \
+            if (is_integer(r)) [[likely]]                                                   \
+                NEXT(WORDS(name) + WORDS(INTEGER_CHECK));                                   \
+            NEXT(WORDS(name));                                                              \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        CONTINUE_AT(pc);                                                                    \
+    }
+// t <- a op b followed by the read t <- s[t]: both in one step when a and b
+// are integers whose sum or difference, taken in 32 bits, is an index of the
+// sequence s (it then lies in the integer range). Anything else gives the
+// instruction its opcode back and runs the operation, then the read, which
+// reports its own failures.
+#define INDEX_READ(form, name, op)                                                           \
+    op_##form : {                                                                           \
+        static_assert(SameLength({name, RHS_SUBS}));                                        \
+        object a = A, b = B, s = value_of(pc[WORDS(name) + 1]);                             \
+        if (is_integer(a)) [[likely]]                                                       \
+        if (is_integer(b)) [[likely]]                                                       \
+        if (is_sequence(s)) [[likely]] {                                                    \
+            const object i = object(std::uint32_t(a) op std::uint32_t(b));                  \
+            const SequenceBlock* block = sequence_block(s);                                 \
+            if (index_in_range(block, i)) [[likely]] {                                      \
+                const object e = elements(block)[std::uint32_t(i)];                         \
+                add_reference(e);                                                           \
+                store(pc[3], e);                                                            \
+                NEXT(WORDS(name) + WORDS(RHS_SUBS));                                        \
+            }                                                                               \
+        }                                                                                   \
+        *pc = name;                                                                         \
+        CONTINUE_AT(pc);                                                                    \
+    }
 // t (second S) <- op a.
 #define UNARY(name, integer_entry)                                                           \
     op_##name : {                                                                           \
@@ -821,6 +868,13 @@ atom_run_failed: {
     BINARY(AND, integer_and)
     BINARY(OR, integer_or)
     BINARY(XOR, integer_xor)
+    INTEGER_CHECKED(PLUS_IC, PLUS, integer_plus)
+    INTEGER_CHECKED(MINUS_IC, MINUS, integer_minus)
+    INTEGER_CHECKED(MULTIPLY_IC, MULTIPLY, integer_multiply)
+    INTEGER_CHECKED(REMAINDER_IC, REMAINDER, integer_remainder)
+    INTEGER_CHECKED(FLOOR_DIV_IC, FLOOR_DIV, integer_floor_div)
+    INDEX_READ(PLUS_READ, PLUS, +)
+    INDEX_READ(MINUS_READ, MINUS, -)
 
     UNARY(NOT, integer_not)
     UNARY(UMINUS, integer_uminus)
@@ -911,10 +965,12 @@ op_ASSIGN: {
 op_RHS_SUBS_I: {
     object s = subscripted(A, msg::SubscriptAtomReading);
     object e = subscript(s, B);
-    if (is_atom_block(e)) e = normalize_atom(e);
-    if (!is_integer(e)) {
-        add_reference(e);
-        integer_target_failure(pc[3], e);
+    if (!is_integer(e)) [[unlikely]] {
+        if (is_atom_block(e)) e = normalize_atom(e);
+        if (!is_integer(e)) {
+            add_reference(e);
+            integer_target_failure(pc[3], e);
+        }
     }
     store(pc[3], e);
     NEXT(WORDS(RHS_SUBS_I));
@@ -1162,11 +1218,13 @@ op_FOR_I: {
 
     // ENDFOR top limit var inc on integers: n = var + step, and the loop is
     // left when n is past the limit. FOR chose these forms for integers with
-    // limit + inc in range, so n cannot overflow.
+    // limit + inc in range, so n cannot overflow. The increment needs no
+    // test: it is a literal, a temporary holding the value FOR tested, or
+    // the variable of an enclosing loop, none of which the body can change.
 #define ENDFOR_INT(name, step, past)                                      \
     op_##name : {                                                         \
         object v = C, inc = step;                                         \
-        if (!is_integer(v) || !is_integer(inc)) goto op_ENDFOR_GENERAL;   \
+        if (!is_integer(v)) goto op_ENDFOR_GENERAL;                       \
         object n = v + inc;                                               \
         if (n past B) NEXT(ENDFOR_WORDS);                                 \
         C = n;                                                            \
@@ -1365,6 +1423,8 @@ op_ABORT: {
 #undef COMPARISON_FORM
 #undef VORLAN_COMPARISONS
 #undef UNARY
+#undef INTEGER_CHECKED
+#undef INDEX_READ
 #undef COMPARE_IFW
 #undef RESULT
 #undef EFFECT

@@ -28,6 +28,7 @@
 #include "executor/handover.h"
 #include "executor/il.h"
 #include "executor/opcodes.h"
+#include "executor/prepared_forms.h"
 
 namespace {
 
@@ -186,13 +187,13 @@ std::size_t private_count(const SymbolRecord& r) {
     return n;
 }
 
-// Converted code as the walker reads it: a PROC or RETURNF form that the
-// routine's preparation wrote, and the first instruction of an atom run, are
-// read as the opcode they stand for.
+// Converted code as the walker reads it: a PROC, RETURNF or other form that
+// the routine's preparation wrote, and the first instruction of an atom run,
+// are read as the opcode they stand for.
 struct AsCompiled {
     const ILWord* code;
     ILWord operator[](std::int32_t at) const {
-        const ILWord op = code[at];
+        const ILWord op = prepared_form_opcode(code[at]);
         if ((op >= PROC_1 && op <= PROC_3) || (op >= PROC_1_SELF && op <= PROC_3_SELF)) return PROC;
         if (op == ATOM_RUN) return atom_run_original(code + at);
         return (op >= RETURNF_1 && op <= RETURNF_3) || op == RETURNF_MOVE ? ILWord(RETURNF) : op;
@@ -345,9 +346,17 @@ void prepare_routine_code(RoutineRecord& r) {
     const std::int32_t checks = leading_parameter_checks(r);
     r.past_checks = r.code + checks;
     const std::int32_t integers = checks / InstructionLength(INTEGER_CHECK);
-    for_each_instruction(r, [&r, integers](ILWord* words, const Instruction& in) {
+    const ILWord* const end = r.code + r.code[-1];
+    std::vector<const ILWord*> jumps;
+    for_each_instruction(r, [&jumps](ILWord* words, const Instruction& in) {
+        for (std::int32_t k = 1; k < in.length(); ++k)
+            if (in.kind(k) == 'J') jumps.push_back(jump_target(words[k]));
+    });
+    std::sort(jumps.begin(), jumps.end());
+    for_each_instruction(r, [&r, integers, end, &jumps](ILWord* words, const Instruction& in) {
         if (words[0] == PROC) words[0] = proc_form(*routine_record(words[1]), PROC_1);
         if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = return_form(r, integers, words[2]);
+        words[0] = prepared_form(words, end, jumps);
         for_each_symbol_operand(words, in, [](ILWord& w) {
             if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);
         });

@@ -392,6 +392,13 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //   ATOM_RUN    the first instruction of a run of atom arithmetic, run as one
 //               step (executor/atom_runs.h); the other instructions of the
 //               run stay as they are
+//   PLUS_IC .. FLOOR_DIV_IC, PLUS_READ, MINUS_READ  integer arithmetic
+//               followed by an INTEGER_CHECK of its target, or by the read
+//               of s[t] into its target t; written like the PROC forms
+//               (executor/prepared_forms.h)
+//   op_IF_T, op_AND_IF_T  the _IF and _AND_IF forms of a comparison into a
+//               temporary whose branch no jump lands on: the temporary is
+//               not written; written like the PROC forms
 #define VORLAN_EXECUTOR_FORM_TABLE(FORM)                                      \
     FORM(PLUS_ATOMS) FORM(PLUS_ATOMS_C) FORM(MINUS_ATOMS) FORM(MINUS_ATOMS_C) \
     FORM(MULTIPLY_ATOMS) FORM(MULTIPLY_ATOMS_C) FORM(DIVIDE_ATOMS) FORM(DIVIDE_ATOMS_C) \
@@ -403,7 +410,13 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(LHS_SUBS1_PLAIN) FORM(LHS_SUBS1_OP_ATOMS) FORM(LHS_SUBS1_OP2_ATOMS)             \
     FORM(LHS_SUBS1_READ_OP2_ATOMS)                                                       \
     FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3) \
-    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF) FORM(ATOM_RUN) FORM(RETURNF_MOVE)
+    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF) FORM(ATOM_RUN)                 \
+    FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)  \
+    FORM(PLUS_READ) FORM(MINUS_READ)                                                      \
+    FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)    \
+    FORM(EQUALS_IF_T) FORM(EQUALS_AND_IF_T) FORM(NOTEQ_IF_T) FORM(NOTEQ_AND_IF_T)        \
+    FORM(LESSEQ_IF_T) FORM(LESSEQ_AND_IF_T) FORM(GREATER_IF_T) FORM(GREATER_AND_IF_T)    \
+    FORM(RETURNF_MOVE)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,

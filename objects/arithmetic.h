@@ -78,14 +78,18 @@ inline object integer_uminus(object a, object = 0) {
 
 // The product is formed in 32 bits only under one of four cheap tests that
 // bound it below 2^29; everything else is a double, even when it would fit.
+// One operand in 8 bits and the other within 22, or one in 16 bits and the
+// other within 14 (both ways round); each range is one unsigned comparison,
+// and the first test is the one of x * 31, a variable times a small
+// literal.
 inline object integer_multiply(object a, object b) {
-    auto fits16 = [](object v) { return v == std::int16_t(v); };
-    auto fits8 = [](object v) { return v == std::int8_t(v); };
-    object abs_a = a < 0 ? -a : a;
-    object abs_b = b < 0 ? -b : b;
-    bool a16 = fits16(a);
-    if ((a16 && abs_b <= 16383) || (fits8(a) && abs_b <= 4194303) || (fits16(b) && abs_a <= 16383) ||
-        (!a16 && fits8(b) && abs_a <= 4194303))
+    auto within = [](object v, std::int32_t low, std::int32_t high) {
+        return std::uint32_t(v) - std::uint32_t(low) <= std::uint32_t(high) - std::uint32_t(low);
+    };
+    if ((within(b, -128, 127) && within(a, -4194303, 4194303)) ||
+        (within(a, -32768, 32767) && within(b, -16383, 16383)) ||
+        (within(b, -32768, 32767) && within(a, -16383, 16383)) ||
+        (within(a, -128, 127) && within(b, -4194303, 4194303)))
         return a * b;
     return new_double(double(a) * double(b));
 }

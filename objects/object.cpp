@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint32_t MAX_SEQUENCE_LENGTH = 0x3FFFFFE8;  // 1073741800
+static_assert(MAX_SEQUENCE_LENGTH < 0x7FFFFFFFu, "index_in_range (objects/sequence_ops.h) tells reference words by the length");
 
 const MessagePair INTEGER_EXPECTED = {
     "%s: an integer was expected, not a sequence",

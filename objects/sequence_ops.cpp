@@ -126,6 +126,15 @@ bool same_element(object x, object y) {
     return x == y || (!(is_integer(x) && is_integer(y)) && compare_objects(x, y) == 0);
 }
 
+// The first position from k to last whose element may be the same as x for
+// same_element: an integer x passes over the other integers in a loop of
+// its own, since only the same word or a non-integer can equal it.
+std::int32_t candidate(const object* e, std::int32_t k, std::int32_t last, object x) {
+    if (is_integer(x))
+        while (k <= last && e[k] != x && is_integer(e[k])) ++k;
+    return k;
+}
+
 // A slice bound as a whole number: an atom truncated toward zero, held to
 // +-2^53 so that the checks cannot overflow (a NaN counts as 0).
 std::int64_t slice_bound(object x, Failure not_atom) {
@@ -369,7 +378,7 @@ object find(object x, object s) {
     if (!is_sequence(s)) fail(Failure::FindNotSequence);
     const SequenceBlock* b = sequence_block(s);
     const object* e = elements(b);
-    for (std::int32_t i = 1; i <= b->length; ++i)
+    for (std::int32_t i = candidate(e, 1, b->length, x); i <= b->length; i = candidate(e, i + 1, b->length, x))
         if (same_element(x, e[i])) return i;
     return 0;
 }
@@ -382,7 +391,8 @@ object match(object p, object s) {
     if (pb->length == 0) fail(Failure::MatchPatternEmpty);
     const object* pe = elements(pb);
     const object* se = elements(sb);
-    for (std::int32_t k = 1; k <= sb->length - pb->length + 1; ++k) {
+    const std::int32_t last = sb->length - pb->length + 1;
+    for (std::int32_t k = candidate(se, 1, last, pe[1]); k <= last; k = candidate(se, k + 1, last, pe[1])) {
         std::int32_t j = 1;
         while (j <= pb->length && same_element(pe[j], se[k + j - 1])) ++j;
         if (j > pb->length) return k;

@@ -54,10 +54,16 @@ enum class SubscriptUse { Reading, Assigning };
 // `use`. The out-of-line path of checked_position.
 std::int32_t subscript_position(SubscriptUse use, const SequenceBlock* s, object index);
 
+// True when index is an integer 1..length of s. One unsigned test covers
+// both bounds and the kind: a reference word less 1, read unsigned, is at
+// least 0x7FFFFFFF, past any length (new_sequence makes none of 2^30).
+inline bool index_in_range(const SequenceBlock* s, object index) {
+    return std::uint32_t(index) - 1u < std::uint32_t(s->length);
+}
+
 // The same with the in-range integer tested inline.
 inline std::int32_t checked_position(SubscriptUse use, const SequenceBlock* s, object index) {
-    // One unsigned test covers both 1 <= i and i <= length.
-    if (is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) return index;
+    if (index_in_range(s, index)) return index;
     return subscript_position(use, s, index);
 }
 
@@ -84,7 +90,7 @@ void assign_subscript_checked(object* variable, object index, object value);
 inline void assign_subscript(object* variable, object index, object value) {
     add_reference(value);  // first, so that s[i] = s finds the block shared and copies
     SequenceBlock* s = sequence_block(*variable);
-    if (s->ref_count == 1 && is_integer(index) && std::uint32_t(index - 1) < std::uint32_t(s->length)) {
+    if (s->ref_count == 1 && index_in_range(s, index)) {
         object* slot = elements(s) + index;
         object old = *slot;
         // An atom over an AtomBlock that only this slot holds is written into

@@ -1,5 +1,7 @@
 // Arithmetic, comparison, bitwise operations and rand.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "objects/arithmetic.h"
 #include "objects/compare.h"
@@ -96,6 +98,36 @@ const BinaryCase kBinaryCases[] = {
 };
 
 class ArithmeticTest : public ObjectsTest {};
+
+// The four multiplication rules at the edges of their ranges, both ways
+// round and with both signs: the product is an integer exactly when a rule
+// holds, else a double of the same value.
+TEST_F(ArithmeticTest, MultiplicationRulesAtTheirEdges) {
+    const object edges[] = {0,     1,     127,   128,   129,     16383,   16384,      32767,     32768,
+                            32769, 65536, 4194303, 4194304, 1000003, 1048575, INTEGER_MAX};
+    auto fits16 = [](object v) { return v >= -32768 && v <= 32767; };
+    auto fits8 = [](object v) { return v >= -128 && v <= 127; };
+    auto rules = [&](object a, object b) {
+        const object abs_a = a < 0 ? -a : a, abs_b = b < 0 ? -b : b;
+        return (fits16(a) && abs_b <= 16383) || (fits8(a) && abs_b <= 4194303) || (fits16(b) && abs_a <= 16383) ||
+               (fits8(b) && abs_a <= 4194303);
+    };
+    std::vector<object> values;
+    for (object e : edges) {
+        values.push_back(e);
+        values.push_back(-e);
+    }
+    values.push_back(INTEGER_MIN);
+    for (object a : values)
+        for (object b : values) {
+            SCOPED_TRACE(std::to_string(a) + " * " + std::to_string(b));
+            const object r = integer_multiply(a, b);
+            ASSERT_EQ(is_integer(r), rules(a, b));
+            const double product = double(a) * double(b);
+            EXPECT_EQ(is_integer(r) ? double(r) : atom_value(r), product);
+            release_object(r);
+        }
+}
 
 TEST_F(ArithmeticTest, BinaryOperations) {
     for (const BinaryCase& c : kBinaryCases) {

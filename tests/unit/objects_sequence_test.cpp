@@ -244,6 +244,14 @@ TEST_F(SequenceTest, FindAndMatch) {
         {match, "{2.0, {3}}", "{1, 2, {3}}", 2},
         {match, "{4}", "{1, 2}", 0},
         {match, "{1, 2, 3}", "{1, 2}", 0},
+        // An integer first element: the same word, an equal atom, retries.
+        {match, "{2, 3}", "{1, 2.0, 3}", 2},
+        {match, "{2, 3}", "{2, 2, 2, 3.0}", 3},
+        {match, "{3, {4}}", "{3, 3, {4}}", 2},
+        {match, "{7}", "{1, 2, 3, 7.0}", 4},
+        {match, "{1}", "{1}", 1},
+        {match, "{5, 6}", "{1, 2, 5}", 0},
+        {match, "{5, 6}", "{5, 6.5, 5}", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " in " + c.b);
