@@ -58,7 +58,8 @@ ILWord compiled_form(ILWord op) {
     case PROC_3_SELF: return PROC;
     case RETURNF_1:
     case RETURNF_2:
-    case RETURNF_3: return RETURNF;
+    case RETURNF_3:
+    case RETURNF_MOVE: return RETURNF;
     case PLUS_ATOMS:
     case PLUS_ATOMS_C: return PLUS;
     case MINUS_ATOMS:

@@ -156,13 +156,21 @@ template <std::intptr_t Parameters = -1, bool PrivatesOnly = false>
 
 // RETURNF r v: `result` receives v with a reference of its own, which the
 // caller stores in the call's target, the word before the return address.
-// Its forms RETURNF_1 .. RETURNF_3 return from a routine whose first 1, 2 or
-// 3 parameters hold integers (Integers), which the routine's preparation
-// writes.
-template <std::intptr_t Integers = 0>
+// Its forms (Moves) return v that is one of the routine's own words: the
+// return lets go of it or gives it the suspended activation's value back, so
+// its reference moves to the result and the word is left NO_VALUE for the
+// frame's release to pass over. RETURNF_1 .. RETURNF_3 are those of a
+// routine whose first 1, 2 or 3 parameters hold integers (Integers). The
+// routine's preparation writes them.
+template <std::intptr_t Integers = 0, bool Moves = false>
 [[gnu::always_inline]] inline ILWord* return_from_function(ILWord* pc, object& result) {
-    // The result may be one of the privates released on the way out.
-    result = value_of(pc[2]);
-    add_reference(result);
+    object& value = value_of(pc[2]);
+    result = value;
+    if constexpr (Moves) {
+        value = NO_VALUE;
+    } else {
+        // A constant or a variable outside the frame keeps its own reference.
+        add_reference(result);
+    }
     return leave_routine<Integers>(routine_record(pc[1]));
 }

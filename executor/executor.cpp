@@ -1303,17 +1303,18 @@ op_CALL_FUNC:
 op_RETURNP:
     CONTINUE_AT(return_from_procedure(pc));
 // RETURNF and its forms: the result into the call's target.
-#define RETURN_FUNCTION(name, integers)                          \
-    op_##name : {                                                \
-        object result;                                           \
-        ILWord* next = return_from_function<integers>(pc, result); \
-        store_sparing(next[-1], result);                         \
-        CONTINUE_AT(next);                                       \
+#define RETURN_FUNCTION(name, integers, moves)                              \
+    op_##name : {                                                           \
+        object result;                                                      \
+        ILWord* next = return_from_function<integers, moves>(pc, result);   \
+        store_sparing(next[-1], result);                                    \
+        CONTINUE_AT(next);                                                  \
     }
-    RETURN_FUNCTION(RETURNF, 0)
-    RETURN_FUNCTION(RETURNF_1, 1)
-    RETURN_FUNCTION(RETURNF_2, 2)
-    RETURN_FUNCTION(RETURNF_3, 3)
+    RETURN_FUNCTION(RETURNF, 0, false)
+    RETURN_FUNCTION(RETURNF_MOVE, 0, true)
+    RETURN_FUNCTION(RETURNF_1, 1, true)
+    RETURN_FUNCTION(RETURNF_2, 2, true)
+    RETURN_FUNCTION(RETURNF_3, 3, true)
 #undef RETURN_FUNCTION
 op_BADRETURNF:
     ReportFailure(msg::NoReturnValue);

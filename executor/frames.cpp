@@ -196,7 +196,7 @@ struct AsCompiled {
         const ILWord op = prepared_form_opcode(code[at]);
         if ((op >= PROC_1 && op <= PROC_3) || (op >= PROC_1_SELF && op <= PROC_3_SELF)) return PROC;
         if (op == ATOM_RUN) return atom_run_original(code + at);
-        return op >= RETURNF_1 && op <= RETURNF_3 ? ILWord(RETURNF) : op;
+        return (op >= RETURNF_1 && op <= RETURNF_3) || op == RETURNF_MOVE ? ILWord(RETURNF) : op;
     }
 };
 
@@ -227,10 +227,15 @@ ILWord proc_form(const RoutineRecord& callee, ExecutorForm first) {
     return n >= 1 && n <= 3 ? ILWord(first + (n - 1)) : ILWord(PROC);
 }
 
-// The form the RETURNFs of a routine whose first `integers` parameters hold
-// integers run as.
-ILWord return_form(std::int32_t integers) {
-    return integers >= 1 ? ILWord(RETURNF_1 + (std::min(integers, 3) - 1)) : ILWord(RETURNF);
+// The form a RETURNF of routine r whose first `integers` parameters hold
+// integers runs as, returning `value`. The forms move a word of r's own
+// frame, which the return lets go of or gives the caller's value back; any
+// other value (a constant, a variable outside) stays a RETURNF.
+ILWord return_form(const RoutineRecord& r, std::int32_t integers, ILWord value) {
+    const std::size_t word = value ? std::size_t(record(value)->frame_slot) : 0;
+    const std::size_t first = std::size_t(r.frame - FrameValues);
+    if (word < first || word >= first + std::size_t(r.frame_size)) return RETURNF;
+    return integers >= 1 ? ILWord(RETURNF_1 + (std::min(integers, 3) - 1)) : ILWord(RETURNF_MOVE);
 }
 
 // The words of the INTEGER_CHECKs routine r's code starts with, of its
@@ -340,7 +345,7 @@ void forget_frames() {
 void prepare_routine_code(RoutineRecord& r) {
     const std::int32_t checks = leading_parameter_checks(r);
     r.past_checks = r.code + checks;
-    const ILWord returns = return_form(checks / InstructionLength(INTEGER_CHECK));
+    const std::int32_t integers = checks / InstructionLength(INTEGER_CHECK);
     const ILWord* const end = r.code + r.code[-1];
     std::vector<const ILWord*> jumps;
     for_each_instruction(r, [&jumps](ILWord* words, const Instruction& in) {
@@ -348,9 +353,9 @@ void prepare_routine_code(RoutineRecord& r) {
             if (in.kind(k) == 'J') jumps.push_back(jump_target(words[k]));
     });
     std::sort(jumps.begin(), jumps.end());
-    for_each_instruction(r, [&r, returns, end, &jumps](ILWord* words, const Instruction& in) {
+    for_each_instruction(r, [&r, integers, end, &jumps](ILWord* words, const Instruction& in) {
         if (words[0] == PROC) words[0] = proc_form(*routine_record(words[1]), PROC_1);
-        if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = returns;
+        if (in.op == RETURNF && routine_record(words[1]) == &r) words[0] = return_form(r, integers, words[2]);
         words[0] = prepared_form(words, end, jumps);
         for_each_symbol_operand(words, in, [](ILWord& w) {
             if (const std::int32_t i = record(w)->frame_slot) w = reinterpret_cast<ILWord>(&FrameValues[i]);

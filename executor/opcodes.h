@@ -377,10 +377,14 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               arguments copied in straight-line code; written over each
 //               such PROC of a routine's code when the routine is prepared
 //               at its first entry (executor/frames.cpp)
-//   RETURNF_1 .. RETURNF_3  RETURNF of a routine whose first 1, 2 or 3
+//   RETURNF_MOVE  RETURNF of a word of the routine's own frame (a
+//               parameter, private or temporary): the value moves out of the
+//               word, which is left NO_VALUE, so that no reference is taken
+//               for the result and none let go with the frame; written like
+//               the PROC forms
+//   RETURNF_1 .. RETURNF_3  RETURNF_MOVE of a routine whose first 1, 2 or 3
 //               parameters are integers checked as it starts, which need
-//               no test for a reference when they are restored or let go;
-//               written like the PROC forms
+//               no test for a reference when they are restored or let go
 //   PROC_1_SELF .. PROC_3_SELF  a PROC form of a routine's call of itself
 //               after which none of its temporaries is read before it is
 //               written: a recursive entry there saves only the privates;
@@ -411,7 +415,8 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(PLUS_READ) FORM(MINUS_READ)                                                      \
     FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)    \
     FORM(EQUALS_IF_T) FORM(EQUALS_AND_IF_T) FORM(NOTEQ_IF_T) FORM(NOTEQ_AND_IF_T)        \
-    FORM(LESSEQ_IF_T) FORM(LESSEQ_AND_IF_T) FORM(GREATER_IF_T) FORM(GREATER_AND_IF_T)
+    FORM(LESSEQ_IF_T) FORM(LESSEQ_AND_IF_T) FORM(GREATER_IF_T) FORM(GREATER_AND_IF_T)    \
+    FORM(RETURNF_MOVE)
 
 enum ExecutorForm : int {
     BEFORE_EXECUTOR_FORMS = MAX_OPCODE,
