@@ -42,12 +42,12 @@ void reserve_one() {
 }
 
 // The opcode of the instruction at `at` as compiled, for the forms a run may
-// span (the executor writes those over + - * /, the comparisons, the reads
-// and a run's own first instruction, a routine's preparation those of
+// span (the executor writes those over + - * /, the comparisons and a run's
+// own first instruction, a routine's preparation those of
 // executor/prepared_forms.h) and those whose operands are the opcode's; any
 // other form is returned as it is.
-ILWord compiled_form(ILWord op) {
-    switch (op) {
+ILWord compiled_opcode(const ILWord* at) {
+    switch (*at) {
     case RHS_SUBS_READ:
     case RHS_SUBS_NESTED: return RHS_SUBS;
     case PROC_1:
@@ -78,10 +78,10 @@ ILWord compiled_form(ILWord op) {
         VORLAN_COMPARISON_FORMS(LESSEQ)
         VORLAN_COMPARISON_FORMS(GREATER)
 #undef VORLAN_COMPARISON_FORMS
-    default: return prepared_form_opcode(op);
+    case ATOM_RUN: return atom_run_original(at);
+    default: return prepared_form_opcode(*at);
     }
 }
-ILWord compiled_opcode(const ILWord* at) { return compiled_form(*at == ATOM_RUN ? atom_run_original(at) : *at); }
 
 // A site left without a run waits for its next try.
 constexpr std::uint32_t FirstWait = 16;
@@ -101,7 +101,7 @@ constexpr std::uint32_t Covered = ~std::uint32_t(0);
 // the first, making the slots that are missing as covered ones.
 template <typename Visit>
 void for_each_covered(const AtomRun& run, const ILWord* pc, Visit visit) {
-    for (const ILWord* at = pc + FixedInstructionLength(int(compiled_form(run.original))); at < run.next;
+    for (const ILWord* at = pc + FixedInstructionLength(int(run.original)); at < run.next;
          at += FixedInstructionLength(int(compiled_opcode(at)))) {
         AtomRunSlot* slot = &slot_of(at);
         if (!slot->pc) {
@@ -189,38 +189,7 @@ int binary_step(ILWord op) {
     }
 }
 
-// The step that also stores the result of an operation, or the operation.
-AtomStepOp fused_step(AtomStepOp op) {
-    switch (op) {
-    case STEP_ADD: return STEP_ADD_STORE;
-    case STEP_SUB: return STEP_SUB_STORE;
-    case STEP_MUL: return STEP_MUL_STORE;
-    default: return op;
-    }
-}
-
 bool is_comparison(int step) { return step >= STEP_LESS && step <= STEP_GREATER; }
-
-// s[i][k] when s and s[i] are sequences and i and k integers in range, else
-// NO_VALUE: what RHS_SUBS_NESTED's fast path reads, looked at when a run is
-// built.
-object nested_value(object s, object i, object k) {
-    auto element = [](object x, object index) -> object {
-        if (!is_sequence(x) || !is_integer(index)) return NO_VALUE;
-        const SequenceBlock* b = sequence_block(x);
-        return index >= 1 && index <= b->length ? elements(b)[index] : NO_VALUE;
-    };
-    return element(element(s, i), k);
-}
-
-// The two reads t <- s[i]; t <- t[k] at `at`, which RHS_SUBS_NESTED runs as
-// one (reads_nested in executor/executor.cpp).
-bool nested_read_at(const ILWord* at, const ILWord* end) {
-    const ILWord* second = at + FixedInstructionLength(RHS_SUBS);
-    if (second + FixedInstructionLength(RHS_SUBS) > end) return false;
-    const ILWord op = compiled_opcode(second);
-    return (op == RHS_SUBS || op == RHS_SUBS_CHECK) && second[1] == at[3] && second[3] == at[3];
-}
 
 // What a run knows of a symbol's value: double (an AtomBlock one by one),
 // a comparison's 0 or 1, or another integer.
@@ -253,23 +222,6 @@ public:
         return known_.back().value;
     }
     bool knows(ILWord w) const { return find(w) != nullptr; }
-    bool written(ILWord w) const {
-        const Known* k = find(w);
-        return k && k->written;
-    }
-
-    // The value of the nested read s[i][k] into target t, made an input;
-    // None when its element is no AtomBlock now or there is no room.
-    int read_nested(ILWord s, ILWord i, ILWord k, ILWord t) {
-        if (!is_atom_block(nested_value(::value_of(s), ::value_of(i), ::value_of(k))) ||
-            inputs_ == ATOM_RUN_INPUTS || !(find(t) || known_.size() < ATOM_RUN_TARGETS))
-            return None;
-        ++inputs_;
-        values_.push_back({true, true, false, s, STEP_LOAD_NESTED, 0, 0, i, k});
-        const int v = int(values_.size() - 1);
-        write(t, v, Kind::Double);
-        return v;
-    }
 
     // True when a new step, and a write of symbol w, fit.
     bool room(ILWord w) const {
@@ -315,40 +267,14 @@ public:
         for (std::size_t v = 0; v < values_.size(); ++v) {
             const Value& x = values_[v];
             if (x.literal) r[v] = as_double(::value_of(x.word));
-            else if (x.op == STEP_LOAD_NESTED) {
-                emit(STEP_LOAD_NESTED, 0, 0, int(v), x.word);
-                code[-1].i = &::value_of(x.i);
-                code[-1].k = &::value_of(x.k);
-            } else if (x.input) emit(x.atom ? STEP_LOAD_ATOM : STEP_LOAD_INTEGER, 0, 0, int(v), x.word);
-        }
-        // An ADD, SUB or MUL after the last guard (a DIV or SQRT) whose
-        // result a double target takes stores it in the same step: no guard
-        // after it can fail. (A quotient storing its own result, the last
-        // guard, cost the calls of tak and ack 2.5% in the executor loop's
-        // layout.)
-        std::size_t last_guard = 0;
-        for (std::size_t v = 0; v < values_.size(); ++v)
-            if (!values_[v].input && (values_[v].op == STEP_DIV || values_[v].op == STEP_SQRT)) last_guard = v;
-        std::vector<bool> stores_of(known_.size());
-        std::vector<ILWord> fused(values_.size(), 0);
-        for (std::size_t n = 0; n < known_.size(); ++n) {
-            const Known& k = known_[n];
-            stores_of[n] = k.written && stored(k.word);
-            const std::size_t v = std::size_t(k.value);
-            if (stores_of[n] && k.kind == Kind::Double && !values_[v].input && v > last_guard && !fused[v] &&
-                fused_step(values_[v].op) != values_[v].op)
-                fused[v] = k.word;
+            else if (x.input) emit(x.atom ? STEP_LOAD_ATOM : STEP_LOAD_INTEGER, 0, 0, int(v), x.word);
         }
         for (std::size_t v = 0; v < values_.size(); ++v)
-            if (!values_[v].input)
-                emit(fused[v] ? fused_step(values_[v].op) : values_[v].op, values_[v].a, values_[v].b, int(v), fused[v]);
+            if (!values_[v].input) emit(values_[v].op, values_[v].a, values_[v].b, int(v), 0);
         constexpr AtomStepOp stores[] = {STEP_STORE_DOUBLE, STEP_STORE_TRUTH, STEP_STORE_INTEGER};
-        for (std::size_t n = 0; n < known_.size(); ++n) {
-            const Known& k = known_[n];
-            if (stores_of[n] && fused[std::size_t(k.value)] != k.word) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
-        }
-        if (condition_ == None) emit(STEP_LEAVE, 0, 0, 0, 0);
-        else emit(STEP_END, 0, 0, condition_, 0);
+        for (const Known& k : known_)
+            if (k.written && stored(k.word)) emit(stores[int(k.kind)], k.value, 0, 0, k.word);
+        emit(STEP_END, 0, 0, condition_ == None ? 0 : condition_, 0);
     }
 
 private:
@@ -361,10 +287,9 @@ private:
     struct Value {
         bool input, atom;  // an input, and whether an AtomBlock
         bool literal;      // an input that is a literal
-        ILWord word;       // an input's operand word (a nested read's s)
-        AtomStepOp op;     // a step's operation and operand values (a
-        int a, b;          // nested read's op: LOAD_NESTED)
-        ILWord i = 0, k = 0;  // a nested read's index words
+        ILWord word;       // an input's operand word
+        AtomStepOp op;     // a step's operation and operand values
+        int a, b;
     };
     const Known* find(ILWord w) const {
         for (const Known& k : known_)
@@ -415,14 +340,6 @@ std::unique_ptr<AtomRun> build(ILWord* pc, const ILWord* begin, const ILWord* en
             const int x = b.read(at[1]);
             if (x == Builder::None || !b.room(at[2])) break;
             b.write(at[2], x, b.kind_of(x) == Kind::Double ? Kind::Double : Kind::Integer);
-        } else if ((op == RHS_SUBS || op == RHS_SUBS_CHECK) && nested_read_at(at, end)) {
-            // The read's words must hold at the run's start what they hold
-            // here: none written by the run before.
-            const ILWord* second = at + length;
-            const ILWord s = at[1], i = at[2], k = second[2], t = at[3];
-            if (k == t || b.written(s) || b.written(i) || b.written(k) || b.read_nested(s, i, k, t) == Builder::None)
-                break;
-            at += length;
         } else if (op == ATOM_CHECK) {
             if (!b.knows(at[1])) break;
         } else {

@@ -2,11 +2,9 @@
 // step.
 //
 // A run is a maximal sequence of instructions starting at a + - * / whose
-// operands were atoms, or at a nested read t <- s[i]; t <- t[k] whose element
-// was an AtomBlock, when it was first met, made of PLUS, MINUS, MULTIPLY,
-// DIVIDE, UMINUS, SQRT, PLUS1, ASSIGN, ATOM_CHECK, the six comparisons and
-// such nested reads (and the forms the executor writes over them, read as
-// their opcodes),
+// operands were atoms when it was first met, made of PLUS, MINUS, MULTIPLY,
+// DIVIDE, UMINUS, SQRT, PLUS1, ASSIGN, ATOM_CHECK and the six comparisons
+// (and the forms the executor writes over them, read as their opcodes),
 // possibly ended by an IF, WHILE or SC1_AND_IF testing the last comparison's
 // target. The first instruction's opcode becomes ATOM_RUN; its handler finds
 // the run's record through a table keyed by the instruction's address (the
@@ -20,13 +18,6 @@
 //   (AtomBlock or integer) is recorded when the run is built and tested on
 //   every run. An integer is read as its exact double, as the arithmetic
 //   handlers' atom path reads it.
-// - A nested read is an input too: its guard takes the element exactly when
-//   RHS_SUBS_NESTED's fast path would (s and s[i] sequences, i and k integers
-//   in range) and the element is an AtomBlock. Its s, i and k must not be
-//   written by the run before it (the run ends there), so they hold at the
-//   run's start the values the read would see one by one; k must not be t,
-//   which the first read of the two writes. t is a target like any other:
-//   the row the first read puts there is overwritten by the second.
 // - An operation both of whose operands are integers has an integer result
 //   (exact, possibly out of range) of its own: the run ends before it. Every
 //   other operation gives an AtomBlock one by one, and a double here, computed
@@ -43,18 +34,15 @@
 //   That handler writes no form over the instruction while it holds ATOM_RUN.
 // - A symbol an ATOM_CHECK tests was read or written by the run, so it holds
 //   an atom there and the check cannot fail.
-// - Each target's final value is written once, after the last guard (an
-//   addition, subtraction or multiplication after it stores its result in
-//   its own step; the others are written at the end): a double through
+// - Each target's final value is written at the end: a double through
 //   store_double (in place when the target alone holds its block, else a
 //   block of its own, so a variable sharing the target's block keeps its
 //   value), a comparison's 0 or 1 through store_sparing and an integer copied
-//   by ASSIGN through store, as their handlers do. Inputs were read before
-//   and operations read only registers, so t = t * t + t is safe. A
-//   temporary that every way out of the run writes before reading it gets
-//   no store: nothing reads that value (a temporary is read only as an
-//   operand of its own routine's code, and the code after the run is
-//   followed to be sure, executor/atom_runs.cpp).
+//   by ASSIGN through store, as their handlers do. Inputs were read before,
+//   so t = t * t + t is safe. A temporary that every way out of the run
+//   writes before reading it gets no store: nothing reads that value (a
+//   temporary is read only as an operand of its own routine's code, and the
+//   code after the run is followed to be sure, executor/atom_runs.cpp).
 // - Operand words are value-word addresses fixed per routine (recursion saves
 //   and restores frame words in place), so the record holds them directly.
 //
@@ -75,7 +63,7 @@ inline constexpr int ATOM_RUN_INPUTS = 16;
 inline constexpr int ATOM_RUN_TARGETS = 16;
 inline constexpr int ATOM_RUN_OPERATIONS = 32;
 inline constexpr int ATOM_RUN_REGISTERS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS;
-// Loads, operations, stores and the end (END or LEAVE).
+// Loads, operations, stores and the end.
 inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + ATOM_RUN_TARGETS + 1;
 
 // The steps of a run's code, one row each: the executor's handler of a run
@@ -84,26 +72,20 @@ inline constexpr int ATOM_RUN_STEPS = ATOM_RUN_INPUTS + ATOM_RUN_OPERATIONS + AT
 //   LOAD_ATOM      r[dst] <- the double of the AtomBlock in input word a, or
 //                  the guard fails
 //   LOAD_INTEGER   r[dst] <- the integer in input word a, or the guard fails
-//   LOAD_NESTED    r[dst] <- the double of the AtomBlock s[i][k], s in word,
-//                  i and k in words i and k, or the guard fails
 //   ADD .. GREATER r[dst] <- r[a] op r[b]; a comparison gives 0.0 or 1.0
 //   DIV            fails its guard on a divisor of 0.0
 //   NEG, ADD1      r[dst] <- -r[a], r[a] + 1
 //   SQRT           r[dst] <- the square root of r[a], which must be
 //                  positive and finite
-//   ADD_STORE, SUB_STORE, MUL_STORE  the operation, then target word
-//                  <- r[dst] through store_double: an operation after the
-//                  last guard
 //   STORE_DOUBLE   target word b <- r[a] through store_double
 //   STORE_TRUTH    target word b <- the 0 or 1 in r[a] through store_sparing
 //   STORE_INTEGER  target word b <- the integer in r[a] through store
 //   END            continue at next when r[dst] (the condition) is not 0,
 //                  else at otherwise
-//   LEAVE          continue at next: the end of a run with no branch
 #define VORLAN_ATOM_STEP_TABLE(STEP)                                                   \
-    STEP(LOAD_ATOM) STEP(LOAD_INTEGER) STEP(LOAD_NESTED) STEP(ADD) STEP(SUB) STEP(MUL) STEP(DIV) STEP(NEG) \
+    STEP(LOAD_ATOM) STEP(LOAD_INTEGER) STEP(ADD) STEP(SUB) STEP(MUL) STEP(DIV) STEP(NEG) \
     STEP(SQRT) STEP(ADD1) STEP(LESS) STEP(GREATEREQ) STEP(EQUALS) STEP(NOTEQ)            \
-    STEP(LESSEQ) STEP(GREATER) STEP(ADD_STORE) STEP(SUB_STORE) STEP(MUL_STORE) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END) STEP(LEAVE)
+    STEP(LESSEQ) STEP(GREATER) STEP(STORE_DOUBLE) STEP(STORE_TRUTH) STEP(STORE_INTEGER) STEP(END)
 
 enum AtomStepOp : std::uint8_t {
 #define VORLAN_ATOM_STEP_ENUM(name) STEP_##name,
@@ -115,16 +97,10 @@ enum AtomStepOp : std::uint8_t {
 // going on to the next step is one add and one indirect jump.
 struct AtomStep {
     const void* label;
-    union {
-        const double* a;  // operand registers
-        const object* i;  // LOAD_NESTED: the index words
-    };
-    union {
-        const double* b;
-        const object* k;
-    };
-    double* dst;   // result register (END: the condition's)
-    object* word;  // a load's input word (LOAD_NESTED: s), a store's target word
+    const double* a;  // operand registers
+    const double* b;
+    double* dst;      // result register (END: the condition's)
+    object* word;     // a load's input word, a store's target word
 };
 
 // The labels of the steps by AtomStepOp, set by the executor loop where it
@@ -136,8 +112,7 @@ struct AtomRun {
     // starts while it runs, and a literal's register is set once when the
     // run is built.
     double registers[ATOM_RUN_REGISTERS];
-    // Loads, then operations (those after the last guard with their
-    // stores), then the other stores, then END or LEAVE: every guard comes
+    // Loads, then operations, then stores, then END: every guard comes
     // before the first store.
     AtomStep code[ATOM_RUN_STEPS];
     ILWord* next;       // where to go on when the condition holds
@@ -172,8 +147,7 @@ inline AtomRun& find_atom_run(const ILWord* pc) {
     return find_atom_run_probing(pc);
 }
 
-// Called by + - * / at pc (holding its own opcode) on atom operands, and by
-// RHS_SUBS_NESTED on an AtomBlock element: builds
+// Called by + - * / at pc (holding its own opcode) on atom operands: builds
 // the run starting there when the site is due for a try and a run of at
 // least two operations fits; true when the instruction may now hold ATOM_RUN.
 bool start_atom_run(ILWord* pc);

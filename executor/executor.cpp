@@ -260,19 +260,18 @@ static inline bool reads_nested(const ILWord* pc) {
 // The element s[i][k] of the two reads at pc that reads_nested joined, when
 // s and s[i] are sequences and i and k in range, else null. Each test comes
 // before the loads that need it; index_fits is the whole test of an index.
-// The same read from s and the words of i and k (an atom run's load).
-static inline const object* nested_element(object s, const object& i, const object& k) {
+static inline const object* nested_element(const ILWord* pc) {
+    const object s = value_of(pc[1]);
     if (!is_sequence(s)) return nullptr;
     const SequenceBlock* outer = sequence_at(s);
+    const object i = value_of(pc[2]);
     if (!index_fits(i, outer)) return nullptr;
     const object row = elements(outer)[i];
     if (!is_sequence(row)) return nullptr;
     const SequenceBlock* inner = sequence_at(row);
+    const object k = value_of(pc[InstructionLength(RHS_SUBS) + 2]);
     if (!index_fits(k, inner)) return nullptr;
     return &elements(inner)[k];
-}
-static inline const object* nested_element(const ILWord* pc) {
-    return nested_element(value_of(pc[1]), value_of(pc[2]), value_of(pc[InstructionLength(RHS_SUBS) + 2]));
 }
 
 // Where x[i][j] op= e finds e in the one-step forms of LHS_SUBS1 x i p c:
@@ -813,12 +812,6 @@ step_LOAD_INTEGER: {
     *step->dst = double(v);
     STEP_NEXT();
 }
-step_LOAD_NESTED: {
-    const object* element = nested_element(*step->word, *step->i, *step->k);
-    if (!element || !is_atom_block(*element)) [[unlikely]] goto atom_run_failed;
-    *step->dst = atom_at(*element)->value;
-    STEP_NEXT();
-}
     STEP_BINARY(ADD, x + y)
     STEP_BINARY(SUB, x - y)
     STEP_BINARY(MUL, x * y)
@@ -844,19 +837,6 @@ step_ADD1:
     STEP_BINARY(NOTEQ, double(real_noteq(x, y)))
     STEP_BINARY(LESSEQ, double(real_lesseq(x, y)))
     STEP_BINARY(GREATER, double(real_greater(x, y)))
-    // An operation and the store of its result.
-#define STEP_BINARY_STORE(name, expression)      \
-    step_##name##_STORE : {                      \
-        const double x = *step->a, y = *step->b; \
-        const double r = expression;             \
-        *step->dst = r;                          \
-        store_double(ILWord(step->word), r);     \
-        STEP_NEXT();                             \
-    }
-    STEP_BINARY_STORE(ADD, x + y)
-    STEP_BINARY_STORE(SUB, x - y)
-    STEP_BINARY_STORE(MUL, x * y)
-#undef STEP_BINARY_STORE
 step_STORE_DOUBLE:
     store_double(ILWord(step->word), *step->a);
     STEP_NEXT();
@@ -869,9 +849,6 @@ step_STORE_INTEGER:
 step_END:
     ++atom_run->executions;
     CONTINUE_AT(*step->dst != 0.0 ? atom_run->next : atom_run->otherwise);
-step_LEAVE:
-    ++atom_run->executions;
-    CONTINUE_AT(atom_run->next);
 atom_run_failed: {
     const ILWord original = atom_run->original;
     if (atom_run_failed(*atom_run, pc)) *pc = original;
@@ -1053,14 +1030,8 @@ op_RHS_SUBS_READ:
     read_subscript(&C, subscripted(A, msg::SubscriptAtomReading), B);
     NEXT(WORDS(RHS_SUBS));
 op_RHS_SUBS_NESTED:
-    // An AtomBlock element starts an atom run there, as + - * / do, but not
-    // while a run's fallback runs the instruction (*pc then holds ATOM_RUN).
     if (const object* element = nested_element(pc)) {
         const object e = *element, t = C;
-        if (is_atom_block(e) && *pc == RHS_SUBS_NESTED && start_atom_run(pc)) {
-            *pc = ATOM_RUN;
-            CONTINUE_AT(pc);
-        }
         if (is_atom_block(e) && is_atom_block(t) && atom_at(t)->ref_count == 1) [[likely]]
             atom_at(t)->value = atom_at(e)->value;
         else
