@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "executor/api.h"
-#include "executor/atom_runs.h"
 #include "executor/calls.h"
 #include "executor/il.h"
 #include "executor/messages.h"
@@ -511,19 +510,8 @@ void execute(ILWord* start) {
         VORLAN_EXECUTOR_FORM_TABLE(VORLAN_FORM_HANDLER)
 #undef VORLAN_FORM_HANDLER
     };
-    // The labels of an atom run's steps (executor/atom_runs.h).
-    static const void* const atom_steps[] = {
-#define VORLAN_ATOM_STEP_LABEL(name) &&step_##name,
-        VORLAN_ATOM_STEP_TABLE(VORLAN_ATOM_STEP_LABEL)
-#undef VORLAN_ATOM_STEP_LABEL
-    };
-    AtomStepLabels = atom_steps;
 
     ILWord* pc = start;
-    // The atom run being run and its step: the steps' labels are reached
-    // through a table, so what they use lives at the loop's own scope.
-    AtomRun* atom_run = nullptr;
-    const AtomStep* step = nullptr;
 
 // One bounds test and one indexed jump; the instruction's address is kept
 // for failure reports before its handler runs. The first instruction may be
@@ -583,9 +571,6 @@ void execute(ILWord* start) {
 // The same for +, -, * and /: two atoms are combined here and stored through
 // store_double when `allowed` holds (a divisor of 0 fails in apply_binary),
 // and so are two integers when `inexact` holds (a quotient with a fraction).
-// The first atoms met start an atom run there or, failing that, give two
-// AtomBlocks their _ATOMS form; neither while a run's fallback runs the
-// instruction (*pc then holds ATOM_RUN).
 #define ARITHMETIC(name, integer_entry, op, allowed, inexact)                                \
     op_##name : {                                                                           \
         object a = A, b = B;                                                                \
@@ -598,13 +583,7 @@ void execute(ILWord* start) {
             NEXT(WORDS(name));                                                              \
         }                                                                                   \
         if (!is_sequence(a) && !is_sequence(b) && (allowed)) {                              \
-            if (*pc == name) {                                                              \
-                if (start_atom_run(pc)) {                                                   \
-                    *pc = ATOM_RUN;                                                         \
-                    CONTINUE_AT(pc);                                                        \
-                }                                                                           \
-                if (is_atom_block(a) && is_atom_block(b)) *pc = atoms_form(pc, name##_ATOMS, name##_ATOMS_C); \
-            }                                                                               \
+            if (is_atom_block(a) && is_atom_block(b)) *pc = atoms_form(pc, name##_ATOMS, name##_ATOMS_C); \
             store_double(pc[3], as_double(a) op as_double(b));                              \
             NEXT_AFTER_ATOM(WORDS(name));                                                   \
         }                                                                                   \
@@ -785,78 +764,6 @@ op_END_PARAM_CHECK:
     ATOMS_FORMS(MINUS, -, true)
     ATOMS_FORMS(MULTIPLY, *, true)
     ATOMS_FORMS(DIVIDE, /, atom_value(b) != 0.0)
-op_ATOM_RUN: {
-    // The run's code (executor/atom_runs.h), threaded: loads and their
-    // guards, operations, then the stores and the branch. A failed guard,
-    // before any store, runs the first instruction's own handler at the same
-    // pc.
-    atom_run = &find_atom_run(pc);
-    step = atom_run->code;
-#define STEP_NEXT() goto* (++step)->label
-#define STEP_BINARY(name, expression)            \
-    step_##name : {                              \
-        const double x = *step->a, y = *step->b; \
-        *step->dst = expression;                 \
-        STEP_NEXT();                             \
-    }
-    goto* step->label;
-step_LOAD_ATOM: {
-    const object v = *step->word;
-    if (!is_atom_block(v)) [[unlikely]] goto atom_run_failed;
-    *step->dst = atom_at(v)->value;
-    STEP_NEXT();
-}
-step_LOAD_INTEGER: {
-    const object v = *step->word;
-    if (!is_integer(v)) [[unlikely]] goto atom_run_failed;
-    *step->dst = double(v);
-    STEP_NEXT();
-}
-    STEP_BINARY(ADD, x + y)
-    STEP_BINARY(SUB, x - y)
-    STEP_BINARY(MUL, x * y)
-step_DIV:
-    if (*step->b == 0.0) [[unlikely]] goto atom_run_failed;
-    *step->dst = *step->a / *step->b;
-    STEP_NEXT();
-step_NEG:
-    *step->dst = -*step->a;
-    STEP_NEXT();
-step_SQRT: {
-    const double x = *step->a;
-    if (!(x > 0.0 && x <= std::numeric_limits<double>::max())) [[unlikely]] goto atom_run_failed;
-    *step->dst = std::sqrt(x);
-    STEP_NEXT();
-}
-step_ADD1:
-    *step->dst = *step->a + 1.0;
-    STEP_NEXT();
-    STEP_BINARY(LESS, double(real_less(x, y)))
-    STEP_BINARY(GREATEREQ, double(real_greatereq(x, y)))
-    STEP_BINARY(EQUALS, double(real_equals(x, y)))
-    STEP_BINARY(NOTEQ, double(real_noteq(x, y)))
-    STEP_BINARY(LESSEQ, double(real_lesseq(x, y)))
-    STEP_BINARY(GREATER, double(real_greater(x, y)))
-step_STORE_DOUBLE:
-    store_double(ILWord(step->word), *step->a);
-    STEP_NEXT();
-step_STORE_TRUTH:
-    store_sparing(ILWord(step->word), object(*step->a));
-    STEP_NEXT();
-step_STORE_INTEGER:
-    store(ILWord(step->word), object(*step->a));
-    STEP_NEXT();
-step_END:
-    ++atom_run->executions;
-    CONTINUE_AT(*step->dst != 0.0 ? atom_run->next : atom_run->otherwise);
-atom_run_failed: {
-    const ILWord original = atom_run->original;
-    if (atom_run_failed(*atom_run, pc)) *pc = original;
-    goto* handlers[original];
-}
-#undef STEP_BINARY
-#undef STEP_NEXT
-}
     BINARY(REMAINDER, integer_remainder)
     BINARY(POWER, integer_power)
     BINARY(FLOOR_DIV, integer_floor_div)
@@ -1450,7 +1357,6 @@ void reset_executor() {
     AnyLineTraced = false;
     CurrentTracedLine = 0;
     SpareAtom = SecondSpareAtom = 0;
-    forget_atom_runs();
     RoutineIds.count = 0;
     ExecutorCallStack = CallStack{};
     forget_frames();

@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "executor/atom_runs.h"
 #include "executor/executor.h"
 #include "executor/handover.h"
 #include "executor/il.h"
@@ -188,14 +187,12 @@ std::size_t private_count(const SymbolRecord& r) {
 }
 
 // Converted code as the walker reads it: a PROC, RETURNF or other form that
-// the routine's preparation wrote, and the first instruction of an atom run,
-// are read as the opcode they stand for.
+// the routine's preparation wrote is read as the opcode it stands for.
 struct AsCompiled {
     const ILWord* code;
     ILWord operator[](std::int32_t at) const {
         const ILWord op = prepared_form_opcode(code[at]);
         if ((op >= PROC_1 && op <= PROC_3) || (op >= PROC_1_SELF && op <= PROC_3_SELF)) return PROC;
-        if (op == ATOM_RUN) return atom_run_original(code + at);
         return (op >= RETURNF_1 && op <= RETURNF_3) || op == RETURNF_MOVE ? ILWord(RETURNF) : op;
     }
 };
@@ -270,9 +267,9 @@ std::size_t FrameWordCount = 0;
 
 void build_frames() {
     // Frames laid out before (only tests run the hand-over twice) are taken
-    // back: PROC and RETURNF forms and atom runs are their opcodes again,
-    // operands name records again and each word's value returns to its
-    // record while the new frames are made.
+    // back: PROC and RETURNF forms are their opcodes again, operands name
+    // records again and each word's value returns to its record while the
+    // new frames are made.
     if (FrameWordCount) {
         for (RoutineRecord& r : Symbols.routine_records())
             if (routine_has_code(r))
@@ -285,7 +282,6 @@ void build_frames() {
                 s->value = FrameWords[i];
                 s->frame_slot = 0;
             }
-        forget_atom_runs();
     }
     std::size_t total = 1;
     for (RoutineRecord& r : Symbols.routine_records()) {

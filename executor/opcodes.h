@@ -389,9 +389,6 @@ constexpr bool IsEndFor(std::intptr_t op) {
 //               after which none of its temporaries is read before it is
 //               written: a recursive entry there saves only the privates;
 //               written over such calls at the hand-over (executor/frames.cpp)
-//   ATOM_RUN    the first instruction of a run of atom arithmetic, run as one
-//               step (executor/atom_runs.h); the other instructions of the
-//               run stay as they are
 //   PLUS_IC .. FLOOR_DIV_IC, PLUS_READ, MINUS_READ  integer arithmetic
 //               followed by an INTEGER_CHECK of its target, or by the read
 //               of s[t] into its target t; written like the PROC forms
@@ -410,7 +407,7 @@ constexpr bool IsEndFor(std::intptr_t op) {
     FORM(LHS_SUBS1_PLAIN) FORM(LHS_SUBS1_OP_ATOMS) FORM(LHS_SUBS1_OP2_ATOMS)             \
     FORM(LHS_SUBS1_READ_OP2_ATOMS)                                                       \
     FORM(PROC_1) FORM(PROC_2) FORM(PROC_3) FORM(RETURNF_1) FORM(RETURNF_2) FORM(RETURNF_3) \
-    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF) FORM(ATOM_RUN)                 \
+    FORM(PROC_1_SELF) FORM(PROC_2_SELF) FORM(PROC_3_SELF)                                \
     FORM(PLUS_IC) FORM(MINUS_IC) FORM(MULTIPLY_IC) FORM(REMAINDER_IC) FORM(FLOOR_DIV_IC)  \
     FORM(PLUS_READ) FORM(MINUS_READ)                                                      \
     FORM(LESS_IF_T) FORM(LESS_AND_IF_T) FORM(GREATEREQ_IF_T) FORM(GREATEREQ_AND_IF_T)    \
