@@ -99,13 +99,6 @@ static inline SequenceBlock* sequence_at(object x) {
     return reinterpret_cast<SequenceBlock*>(SequencesBase + (std::uintptr_t(std::uint32_t(x)) << 3));
 }
 
-// True when `index` is an integer from 1 to the length of s. One unsigned
-// test covers the kind as well: a reference word, an integer below 1 and
-// NO_VALUE all wrap past every length, which is below 2^31.
-static inline bool index_fits(object index, const SequenceBlock* s) {
-    return std::uint32_t(index) - 1u < std::uint32_t(s->length);
-}
-
 // t <- the atom d. A target whose AtomBlock nothing else holds takes the new
 // double in place, which spares an allocation and a release per operation in
 // float-heavy loops; the operands were read before, so t = t * t is safe.
@@ -230,7 +223,7 @@ static_assert(SameLength({ASSIGN_OP_SUBS, PASSIGN_OP_SUBS, PLUS, ASSIGN_SUBS, PA
     if (!is_sequence(s)) return false;
     SequenceBlock* block = sequence_at(s);
     const object i = value_of(pc[2]);
-    if (block->ref_count != 1 || !index_fits(i, block)) return false;
+    if (block->ref_count != 1 || !index_in_range(block, i)) return false;
     object* element = &elements(block)[i];
     const object a = *element;
     if (!is_atom_block(a)) return false;
@@ -258,18 +251,18 @@ static inline bool reads_nested(const ILWord* pc) {
 
 // The element s[i][k] of the two reads at pc that reads_nested joined, when
 // s and s[i] are sequences and i and k in range, else null. Each test comes
-// before the loads that need it; index_fits is the whole test of an index.
+// before the loads that need it; index_in_range is the whole test of an index.
 static inline const object* nested_element(const ILWord* pc) {
     const object s = value_of(pc[1]);
     if (!is_sequence(s)) return nullptr;
     const SequenceBlock* outer = sequence_at(s);
     const object i = value_of(pc[2]);
-    if (!index_fits(i, outer)) return nullptr;
+    if (!index_in_range(outer, i)) return nullptr;
     const object row = elements(outer)[i];
     if (!is_sequence(row)) return nullptr;
     const SequenceBlock* inner = sequence_at(row);
     const object k = value_of(pc[InstructionLength(RHS_SUBS) + 2]);
-    if (!index_fits(k, inner)) return nullptr;
+    if (!index_in_range(inner, k)) return nullptr;
     return &elements(inner)[k];
 }
 
@@ -375,7 +368,7 @@ template <NestedOperand kind>
     if (!is_sequence(s)) return NestedRun::Unusual;
     SequenceBlock* outer = sequence_at(s);
     const object i = value_of(pc[2]);
-    if (outer->ref_count != 1 || !index_fits(i, outer)) return NestedRun::Unusual;
+    if (outer->ref_count != 1 || !index_in_range(outer, i)) return NestedRun::Unusual;
     const ILWord* fetch = nested_fetch(pc, kind);
     double y;
     if constexpr (kind == NestedOperand::Given) {
